@@ -7,6 +7,7 @@
 #include "addin/com/ConnectionPoints.h"
 #include "addin/com/TypeInfoDispatch.h"
 #include "addin/com/Variant.h"
+#include "fsutil/UniqueResource.h"
 
 namespace vantik {
 namespace {
@@ -56,36 +57,32 @@ const EventEntry* FindEvent(DISPID id) {
     return nullptr;
 }
 
-// The description of one event; released with it.
-class FunctionDescription {
-public:
-    FunctionDescription(ITypeInfo* info, DISPID id) : info_(info) {
-        TYPEATTR* attributes = nullptr;
-        if (FAILED(info->GetTypeAttr(&attributes))) return;
-        const WORD functions = attributes->cFuncs;
-        info->ReleaseTypeAttr(attributes);
-        for (UINT index = 0; index < functions && !description_; ++index) {
-            FUNCDESC* candidate = nullptr;
-            if (FAILED(info->GetFuncDesc(index, &candidate))) continue;
-            if (candidate->memid == id) {
-                description_ = candidate;
-            } else {
-                info->ReleaseFuncDesc(candidate);
-            }
-        }
-    }
-    FunctionDescription(const FunctionDescription&) = delete;
-    FunctionDescription& operator=(const FunctionDescription&) = delete;
-    ~FunctionDescription() {
-        if (description_) info_->ReleaseFuncDesc(description_);
-    }
-    const FUNCDESC* operator->() const { return description_; }
-    explicit operator bool() const { return description_ != nullptr; }
-
-private:
-    ITypeInfo* info_;
-    FUNCDESC* description_ = nullptr;
+// The description of one function, with the type information that hands it
+// out and takes it back.
+struct FunctionDescriptionTraits {
+    struct Type {
+        ITypeInfo* info;
+        FUNCDESC* description;
+    };
+    static Type None() { return {nullptr, nullptr}; }
+    static bool IsValid(Type value) { return value.description != nullptr; }
+    static void Close(Type value) { value.info->ReleaseFuncDesc(value.description); }
 };
+using FunctionDescription = UniqueResource<FunctionDescriptionTraits>;
+
+FunctionDescription FindFunction(ITypeInfo* info, DISPID id) {
+    TYPEATTR* attributes = nullptr;
+    if (FAILED(info->GetTypeAttr(&attributes))) return {};
+    const WORD functions = attributes->cFuncs;
+    info->ReleaseTypeAttr(attributes);
+    for (UINT index = 0; index < functions; ++index) {
+        FUNCDESC* candidate = nullptr;
+        if (FAILED(info->GetFuncDesc(index, &candidate))) continue;
+        FunctionDescription found({info, candidate});
+        if (candidate->memid == id) return found;
+    }
+    return {};
+}
 
 // Where the argument for declared position `position` stands in the host's block:
 // named arguments by their ids, positional ones last-first after them.
@@ -98,15 +95,15 @@ const VARIANT* FindArgument(const DISPPARAMS& parameters, UINT position) {
     return &parameters.rgvarg[parameters.cArgs - 1 - position];
 }
 
-HRESULT CollectArguments(const FunctionDescription& description, const DISPPARAMS* parameters,
+HRESULT CollectArguments(const FUNCDESC& description, const DISPPARAMS* parameters,
                          EventArguments& arguments, UINT* argumentError) {
     static const DISPPARAMS kNoParameters = {nullptr, nullptr, 0, 0};
     const DISPPARAMS& block = parameters ? *parameters : kNoParameters;
-    arguments = EventArguments(static_cast<size_t>(description->cParams));
-    for (UINT position = 0; position < static_cast<UINT>(description->cParams); ++position) {
+    arguments = EventArguments(static_cast<size_t>(description.cParams));
+    for (UINT position = 0; position < static_cast<UINT>(description.cParams); ++position) {
         const VARIANT* given = FindArgument(block, position);
         if (!given) return DISP_E_PARAMNOTFOUND;
-        const VARTYPE declared = description->lprgelemdescParam[position].tdesc.vt;
+        const VARTYPE declared = description.lprgelemdescParam[position].tdesc.vt;
         const VARTYPE wanted = declared == VT_VARIANT || declared == VT_USERDEFINED ? V_VT(given) : declared;
         if (FAILED(::VariantChangeType(arguments[position].Put(), const_cast<VARIANT*>(given), 0, wanted))) {
             if (argumentError) *argumentError = position;
@@ -163,13 +160,14 @@ STDMETHODIMP HostEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* pa
     if (!entry) return S_OK;
     ITypeInfo* events = EventTypeInfo();
     if (!events) return S_OK;
-    FunctionDescription description(events, id);
+    const FunctionDescription description = FindFunction(events, id);
     if (!description) return S_OK;
-    if (static_cast<UINT>(description->cParams) > kMostEventArguments) return E_FAIL;
+    const FUNCDESC& declared = *description.Get().description;
+    if (static_cast<UINT>(declared.cParams) > kMostEventArguments) return E_FAIL;
 
     EventArguments arguments;
     if (entry->readsArguments) {
-        const HRESULT collected = CollectArguments(description, parameters, arguments, argumentError);
+        const HRESULT collected = CollectArguments(declared, parameters, arguments, argumentError);
         if (FAILED(collected)) return collected;
     }
     entry->handler(tool_, arguments);

@@ -25,7 +25,7 @@ bool IsUsableTemporaryDirectory(const std::string& path) {
 // MakePath answers 0 when it made the missing levels and 8 when there were none.
 bool DirectoryExistsOrMade(const std::string& directory) {
     DirectoryOperation operation(directory.c_str());
-    const int result = operation.MakePath();
+    const DirectoryResult result = operation.MakePath();
     return result == DirectoryResult::Success || result == DirectoryResult::AlreadyDirectory;
 }
 

@@ -3,7 +3,7 @@
 #include "coordination/LockFileText.h"
 #include "fsutil/FileText.h"
 #include "fsutil/PathChecks.h"
-#include "fsutil/UniqueHandle.h"
+#include "fsutil/UniqueResource.h"
 
 #include <windows.h>
 
@@ -33,14 +33,14 @@ bool RetryUntilDeadline(Attempt attempt) {
 
 std::optional<std::string> ReadAllText(UniqueFile file) {
     std::string text;
-    if (!ReadToEnd(file.get(), text)) return std::nullopt;
+    if (!ReadToEnd(file.Get(), text)) return std::nullopt;
     return text;
 }
 
 // Closes the file in every case; true only when every byte reached it.
 bool WriteAllText(UniqueFile file, const std::string& text) {
-    const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    return std::fclose(file.release()) == 0 && written;
+    const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), file.Get()) == text.size();
+    return std::fclose(file.Release()) == 0 && written;
 }
 
 int AppendEntry(const std::string& lockPath, const LockEntry& entry, bool startNewLine) {
@@ -81,8 +81,8 @@ std::string LockBackupPath(const std::string& exchangeDirectory) {
 UniqueFile OpenWithRetry(const std::string& path, const char* mode) {
     UniqueFile file;
     RetryUntilDeadline([&] {
-        file.reset(std::fopen(path.c_str(), mode));
-        return file != nullptr;
+        file.Reset(std::fopen(path.c_str(), mode));
+        return static_cast<bool>(file);
     });
     return file;
 }

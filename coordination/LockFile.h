@@ -5,18 +5,11 @@
 // is retried for a while so that a short exclusive use elsewhere is ridden out.
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <string>
 
-namespace vantik {
+#include "fsutil/UniqueResource.h"
 
-struct FileCloser {
-    void operator()(std::FILE* file) const {
-        if (file != nullptr) std::fclose(file);
-    }
-};
-using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+namespace vantik {
 
 constexpr const char* kLockFileName = "sx_ly.lock";
 constexpr const char* kLockBackupFileName = "sx_ly.bck";

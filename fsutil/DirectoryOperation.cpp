@@ -2,6 +2,7 @@
 
 #include "fsutil/MultiByteScan.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/UniqueResource.h"
 
 #include <windows.h>
 #include <fcntl.h>
@@ -20,47 +21,14 @@ namespace {
 // A directory full of leftover probe names must not keep the search going for ever.
 constexpr int kMaxProbeAttempts = 100;
 
-// Owns a buffer that FormatMessageA allocated.
-class LocalBuffer {
-public:
-    LocalBuffer() = default;
-    LocalBuffer(const LocalBuffer&) = delete;
-    LocalBuffer& operator=(const LocalBuffer&) = delete;
-    ~LocalBuffer() {
-        if (text_ != nullptr) LocalFree(text_);
-    }
-    char** Receive() { return &text_; }
-    const char* get() const { return text_; }
-
-private:
-    char* text_ = nullptr;
-};
-
-// Owns a runtime file descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { Close(); }
-    bool IsOpen() const { return descriptor_ >= 0; }
-    void Close() {
-        if (descriptor_ >= 0) _close(descriptor_);
-        descriptor_ = -1;
-    }
-
-private:
-    int descriptor_;
-};
-
 std::string SystemMessage(DWORD code) {
-    LocalBuffer buffer;
+    UniqueLocalText buffer;
     const DWORD flags =
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     const DWORD length = FormatMessageA(flags, nullptr, code, LANG_USER_DEFAULT,
-                                        reinterpret_cast<char*>(buffer.Receive()), 0, nullptr);
-    if (length == 0 || buffer.get() == nullptr) return "System error " + std::to_string(code);
-    return std::string(buffer.get(), length);
+                                        reinterpret_cast<char*>(buffer.Put()), 0, nullptr);
+    if (length == 0 || !buffer) return "System error " + std::to_string(code);
+    return std::string(buffer.Get(), length);
 }
 
 std::string ProbeName(const std::string& directory, int number) {
@@ -153,10 +121,10 @@ bool DirectoryOperation::CanCreateFiles() const {
         const std::string probe = ProbeName(directory, number);
         if (PathExists(probe)) continue;
         // Exclusive creation: a file someone made since the check is not ours to delete.
-        FileDescriptor file(_open(probe.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
+        UniqueFileDescriptor file(_open(probe.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
                                   _S_IREAD | _S_IWRITE));
-        if (!file.IsOpen()) return false;
-        file.Close();
+        if (!file) return false;
+        file.Reset();
         return std::remove(probe.c_str()) == 0;
     }
     return false;
@@ -183,7 +151,7 @@ bool DirectoryOperation::SameSizeAndTime(const char* first, const char* second, 
     return true;
 }
 
-int DirectoryOperation::MakePath() {
+DirectoryResult DirectoryOperation::MakePath() {
     ClearError();
     if (IsDirectory()) return DirectoryResult::AlreadyDirectory;
     RootAndRest split = SplitRoot(path);

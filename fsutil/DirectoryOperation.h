@@ -6,20 +6,21 @@
 
 namespace vantik {
 
-// Results of the DirectoryOperation operations.
-namespace DirectoryResult {
-constexpr int Success = 0;
-constexpr int NotADirectory = 1;          // path is not an existing directory
-constexpr int DestinationNotCreated = 2;  // destination missing and may not be created
-constexpr int FileNotInTree = 3;          // no file of that name in the tree
-constexpr int CopyFileFailed = 4;
-constexpr int MoveFailed = 5;             // moving the directory failed
-constexpr int DeleteFileFailed = 6;
-constexpr int RemoveDirectoryFailed = 7;
-constexpr int AlreadyDirectory = 8;       // the path already is a directory; nothing was done
-constexpr int CreateDirectoryFailed = 9;
-constexpr int NotAnAbsolutePath = 10;     // neither UNC, nor X:\..., nor beginning with a backslash
-}  // namespace DirectoryResult
+// Results of the DirectoryOperation operations; callers outside may rely on
+// the numbers.
+enum class DirectoryResult : int {
+    Success = 0,
+    NotADirectory = 1,          // path is not an existing directory
+    DestinationNotCreated = 2,  // destination missing and may not be created
+    FileNotInTree = 3,          // no file of that name in the tree
+    CopyFileFailed = 4,
+    MoveFailed = 5,             // moving the directory failed
+    DeleteFileFailed = 6,
+    RemoveDirectoryFailed = 7,
+    AlreadyDirectory = 8,       // the path already is a directory; nothing was done
+    CreateDirectoryFailed = 9,
+    NotAnAbsolutePath = 10,     // neither UNC, nor X:\..., nor beginning with a backslash
+};
 
 class DirectoryOperation {
 public:
@@ -64,7 +65,7 @@ public:
     // Success, AlreadyDirectory, CreateDirectoryFailed (failedPath is then the
     // whole path, errorText the system's text; levels made before stay) or
     // NotAnAbsolutePath.
-    int MakePath();
+    DirectoryResult MakePath();
 };
 
 }  // namespace vantik

@@ -19,7 +19,7 @@ void WriteLine(std::FILE* file, const std::string& line) { std::fprintf(file, "%
 
 void AppendLog(const std::string& path, const std::string& text) {
     UniqueFile log(std::fopen(path.c_str(), "a"));
-    if (log) WriteLine(log.get(), text);
+    if (log) WriteLine(log.Get(), text);
 }
 }  // namespace
 
@@ -57,11 +57,11 @@ void VantikTool::WriteBatch(const CommandList& commands, bool withClearSelection
         pendingCommands.insert(pendingCommands.end(), commands.begin(), commands.end());
         return;
     }
-    if (withClearSelection) WriteLine(out.get(), std::string(kClearSelectionCommand));
-    for (const std::string& held : pendingCommands) WriteLine(out.get(), held);
+    if (withClearSelection) WriteLine(out.Get(), std::string(kClearSelectionCommand));
+    for (const std::string& held : pendingCommands) WriteLine(out.Get(), held);
     pendingCommands.clear();
     for (const std::string& command : commands) {
-        WriteLine(out.get(), command);
+        WriteLine(out.Get(), command);
         LogOutgoing(command);
     }
 }

@@ -21,9 +21,9 @@ bool VantikTool::ReadIncoming() {
 
     bool terminate = false;
     applyingIncoming = 1;
-    ApplyIncomingFile(file.get(), terminate);
+    ApplyIncomingFile(file.Get(), terminate);
     applyingIncoming = 0;
-    file.reset();
+    file.Reset();
     std::remove(inFilePath.c_str());
 
     if (!terminate) return true;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "addin/com/Bstr.h"
-#include "fsutil/UniqueHandle.h"
+#include "fsutil/UniqueResource.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"
 
@@ -70,10 +70,10 @@ public:
     SchematicProcess(const SchematicProcess&) = delete;
     SchematicProcess& operator=(const SchematicProcess&) = delete;
     ~SchematicProcess() {
-        if (info_.hProcess == nullptr) return;
-        if (::WaitForSingleObject(info_.hProcess, 5000) == WAIT_TIMEOUT) ::TerminateProcess(info_.hProcess, 1);
-        ::CloseHandle(info_.hThread);
-        ::CloseHandle(info_.hProcess);
+        if (!child_.process) return;
+        if (::WaitForSingleObject(child_.process.Get(), 5000) == WAIT_TIMEOUT) {
+            ::TerminateProcess(child_.process.Get(), 1);
+        }
     }
 
     bool Start(const std::string& program, const std::string& arguments, const std::string& inputPath) {
@@ -88,21 +88,26 @@ public:
         startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
         startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
         std::string commandLine = "\"" + program + "\" " + arguments;
-        return ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                &info_) != 0;
+        PROCESS_INFORMATION created{};
+        if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                              &created)) {
+            return false;
+        }
+        child_ = Adopt(created);
+        return true;
     }
 
     // The exit code, or STILL_ACTIVE when it is still running after the time.
     DWORD WaitForExit(DWORD milliseconds) const {
         DWORD code = STILL_ACTIVE;
-        if (::WaitForSingleObject(info_.hProcess, milliseconds) == WAIT_OBJECT_0) {
-            ::GetExitCodeProcess(info_.hProcess, &code);
+        if (::WaitForSingleObject(child_.process.Get(), milliseconds) == WAIT_OBJECT_0) {
+            ::GetExitCodeProcess(child_.process.Get(), &code);
         }
         return code;
     }
 
 private:
-    PROCESS_INFORMATION info_{};
+    OwnedProcess child_;
 };
 
 // Tells the session as it happens: what this host does, what the schematic

@@ -3,7 +3,7 @@
 #include "coordination/LockFile.h"
 #include "coordination/LockFileText.h"
 #include "fsutil/FileText.h"
-#include "fsutil/UniqueHandle.h"
+#include "fsutil/UniqueResource.h"
 
 #include <windows.h>
 
@@ -36,12 +36,11 @@ bool EndsInsideToken(const std::string& text) {
 }  // namespace
 
 std::string SystemErrorText(unsigned long code) {
-    char* text = nullptr;
+    UniqueLocalText text;
     const DWORD length = ::FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-    if (text != nullptr) ::LocalFree(text);
+        nullptr, code, 0, reinterpret_cast<char*>(text.Put()), 0, nullptr);
+    std::string message = length > 0 && text ? std::string(text.Get(), length) : "error " + std::to_string(code);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
         message.pop_back();
     }
@@ -103,14 +102,14 @@ std::string RegisterSchematicEntry(const std::string& exchangeDirectory, int pro
     if (FileExists(lockPath)) {
         UniqueFile reader = OpenWithRetry(lockPath, "rb");
         if (!reader) return "cannot read the lock file " + lockPath;
-        if (!ReadToEnd(reader.get(), existing)) return "cannot read the lock file " + lockPath;
+        if (!ReadToEnd(reader.Get(), existing)) return "cannot read the lock file " + lockPath;
     }
     UniqueFile file = OpenWithRetry(lockPath, "at");
     if (!file) return "cannot open the lock file " + lockPath + " for appending";
     const LockEntry entry{kSchematicToolToken, processId, viewpointToken};
     const std::string text = (EndsInsideToken(existing) ? "\n" : "") + FormatLockEntry(entry);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    if (std::fclose(file.release()) != 0 || !written) return "cannot write the lock file " + lockPath;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.Get()) == text.size();
+    if (std::fclose(file.Release()) != 0 || !written) return "cannot write the lock file " + lockPath;
     return {};
 }
 

@@ -26,14 +26,14 @@ std::string DescribeStep(const ScenarioStep& step) {
 }  // namespace
 
 Transcript::Transcript(const std::string& path, bool quiet) : path_(path), quiet_(quiet) {
-    if (!path_.empty()) file_.reset(std::fopen(path_.c_str(), "w"));
+    if (!path_.empty()) file_.Reset(std::fopen(path_.c_str(), "w"));
 }
 
 void Transcript::Record(const std::string& kind, const std::string& text) {
     const std::string line = text.empty() ? kind : kind + " " + text;
     if (file_) {
-        std::fprintf(file_.get(), "%s\n", line.c_str());
-        std::fflush(file_.get());
+        std::fprintf(file_.Get(), "%s\n", line.c_str());
+        std::fflush(file_.Get());
     }
     if (!quiet_) {
         std::printf("sxsim: %s\n", line.c_str());

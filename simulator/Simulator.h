@@ -29,7 +29,7 @@ struct Outcome {
 class Transcript {
 public:
     Transcript(const std::string& path, bool quiet);
-    bool IsOpen() const { return path_.empty() || file_ != nullptr; }
+    bool IsOpen() const { return path_.empty() || static_cast<bool>(file_); }
     void Record(const std::string& kind, const std::string& text);
 
 private:

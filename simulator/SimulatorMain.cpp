@@ -30,7 +30,7 @@ std::string ReadStream(std::FILE* stream) {
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     const vantik::UniqueFile file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::nullopt;
-    return ReadStream(file.get());
+    return ReadStream(file.Get());
 }
 
 // The command file comes on standard input, as the launch script redirects it.

@@ -272,7 +272,7 @@ TEST_F(LinkTest, SecondHostProcessWithALiveLinkRefusesTheLink) {
     std::string command = "\"" + program + "\" hold-link \"" + designDirectory + "\" 30";
     ASSERT_TRUE(::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                  &process));
-    ::CloseHandle(process.hThread);
+    const OwnedProcess other = Adopt(process);
     const std::string otherEntry = "Routana " + std::to_string(process.dwProcessId) + "\r\n";
     const bool registered =
         refhost::PumpUntil([&] { return ReadFileBytes(Exchange("sx_ly.lock")) == otherEntry; }, 20000);
@@ -287,9 +287,8 @@ TEST_F(LinkTest, SecondHostProcessWithALiveLinkRefusesTheLink) {
         EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), otherEntry);
         EXPECT_EQ(watcher.Boxes().size(), 1u);
     }
-    ::TerminateProcess(process.hProcess, 0);
-    ::WaitForSingleObject(process.hProcess, 5000);
-    ::CloseHandle(process.hProcess);
+    ::TerminateProcess(other.process.Get(), 0);
+    ::WaitForSingleObject(other.process.Get(), 5000);
     ASSERT_TRUE(registered) << ReadFileBytes(Exchange("sx_ly.lock"));
 }
 

@@ -176,9 +176,9 @@ TEST_F(LockFileTest, RegisterThenRemoveLeavesOthersInPlace) {
 TEST_F(LockFileTest, OpenWithRetryOpensAtOnceWhenItCan) {
     ASSERT_TRUE(test::WriteBytes(LockPath(), "Routana 1\r\n"));
     UniqueFile file = OpenWithRetry(LockPath(), "r");
-    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file);
     char token[16] = {};
-    EXPECT_EQ(std::fscanf(file.get(), "%15s", token), 1);
+    EXPECT_EQ(std::fscanf(file.Get(), "%15s", token), 1);
     EXPECT_STREQ(token, "Routana");
 }
 

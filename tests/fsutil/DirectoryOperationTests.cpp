@@ -5,6 +5,7 @@
 
 #include "fsutil/DirectoryOperation.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/UniqueResource.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -18,13 +19,11 @@ namespace {
 using Names = std::vector<std::string>;
 
 std::string MessageOf(DWORD code) {
-    char* buffer = nullptr;
+    UniqueLocalText buffer;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = length != 0 ? std::string(buffer, length) : "";
-    LocalFree(buffer);
-    return text;
+        nullptr, code, LANG_USER_DEFAULT, reinterpret_cast<char*>(buffer.Put()), 0, nullptr);
+    return length != 0 && buffer ? std::string(buffer.Get(), length) : "";
 }
 
 TEST(DirectoryOperationText, ConstructorsKeepOrAddTheBackslash) {
@@ -182,14 +181,13 @@ TEST_F(DirectoryOperationFiles, SameSizeAndTime) {
     const std::string longer = scratch.MakeFile("longer.txt", 101);
     const std::string sameSizeOtherTime = scratch.MakeFile("other.txt", 100);
     {
-        HANDLE file = CreateFileA(sameSizeOtherTime.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const UniqueHandle file(CreateFileA(sameSizeOtherTime.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file);
         FILETIME past{};
         SYSTEMTIME year2001{2001, 1, 1, 1, 12, 0, 0, 0};
         SystemTimeToFileTime(&year2001, &past);
-        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &past));
-        CloseHandle(file);
+        EXPECT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &past));
     }
     struct Case {
         std::string second;

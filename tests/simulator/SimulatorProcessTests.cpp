@@ -43,8 +43,7 @@ bool StartLaunchScript(const std::string& directory) {
                           &startup, &process)) {
         return false;
     }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    Adopt(process);
     return true;
 }
 

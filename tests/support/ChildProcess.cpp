@@ -2,7 +2,7 @@
 
 #include <io.h>
 
-#include "fsutil/UniqueHandle.h"
+#include "fsutil/UniqueResource.h"
 #include "tests/support/TestFiles.h"
 
 #include <vector>
@@ -22,7 +22,7 @@ HANDLE OpenInheritableInput(const std::string& path) {
 }
 
 // False when the program could not be started; the thread handle is not kept.
-bool StartProcess(const std::string& commandLine, HANDLE& process, DWORD& id,
+bool StartProcess(const std::string& commandLine, UniqueHandle& process, DWORD& id,
                   const std::string& standardInputPath = "") {
     std::vector<char> writable(commandLine.begin(), commandLine.end());
     writable.push_back('\0');
@@ -41,39 +41,38 @@ bool StartProcess(const std::string& commandLine, HANDLE& process, DWORD& id,
                           &startup, &info)) {
         return false;
     }
-    if (info.hThread != nullptr) ::CloseHandle(info.hThread);
-    process = info.hProcess;
-    id = info.dwProcessId;
+    OwnedProcess started = Adopt(info);
+    process = std::move(started.process);
+    id = started.id;
     return true;
 }
 
 }  // namespace
 
 ChildProcess::ChildProcess(const std::string& arguments) {
-    if (!StartProcess("\"" + TestChildPath() + "\" " + arguments, process_, id_)) process_ = nullptr;
+    StartProcess("\"" + TestChildPath() + "\" " + arguments, process_, id_);
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::string& arguments,
                            const std::string& standardInputPath) {
-    if (!StartProcess("\"" + program + "\" " + arguments, process_, id_, standardInputPath)) process_ = nullptr;
+    StartProcess("\"" + program + "\" " + arguments, process_, id_, standardInputPath);
 }
 
 ChildProcess::~ChildProcess() {
-    if (process_ == nullptr) return;
+    if (!process_) return;
     if (!WaitForExit(0)) {
-        ::TerminateProcess(process_, 1);
-        ::WaitForSingleObject(process_, 10000);
+        ::TerminateProcess(process_.Get(), 1);
+        ::WaitForSingleObject(process_.Get(), 10000);
     }
-    ::CloseHandle(process_);
 }
 
 bool ChildProcess::WaitForExit(DWORD milliseconds) const {
-    return process_ != nullptr && ::WaitForSingleObject(process_, milliseconds) == WAIT_OBJECT_0;
+    return process_ && ::WaitForSingleObject(process_.Get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 DWORD ChildProcess::ExitCode() const {
     DWORD code = STILL_ACTIVE;
-    if (process_ != nullptr) ::GetExitCodeProcess(process_, &code);
+    if (process_) ::GetExitCodeProcess(process_.Get(), &code);
     return code;
 }
 

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "fsutil/UniqueResource.h"
+
 namespace vantik::test {
 
 // The helper program's path as this process can start it.
@@ -24,7 +26,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    bool Started() const { return process_ != nullptr; }
+    bool Started() const { return static_cast<bool>(process_); }
     DWORD Id() const { return id_; }
     // True when the child ended within the time.
     bool WaitForExit(DWORD milliseconds) const;
@@ -35,7 +37,7 @@ public:
     DWORD WaitForExitCode(DWORD milliseconds) const;
 
 private:
-    HANDLE process_ = nullptr;
+    UniqueHandle process_;
     DWORD id_ = 0;
 };
 

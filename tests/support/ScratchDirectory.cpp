@@ -10,22 +10,18 @@
 #include <cstring>
 #include <memory>
 
+#include "fsutil/UniqueResource.h"
+
 namespace vantik::test {
 
 namespace {
-
-struct FindCloser {
-    void operator()(HANDLE handle) const { FindClose(handle); }
-};
-using FindHandle = std::unique_ptr<void, FindCloser>;
 
 bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 void RemoveTree(const std::string& directory) {
     WIN32_FIND_DATAA entry;
-    HANDLE raw = FindFirstFileA((directory + "*").c_str(), &entry);
-    if (raw != INVALID_HANDLE_VALUE) {
-        FindHandle find(raw);
+    UniqueFindHandle find(FindFirstFileA((directory + "*").c_str(), &entry));
+    if (find) {
         do {
             if (IsDotEntry(entry.cFileName)) continue;
             const std::string full = directory + entry.cFileName;
@@ -35,7 +31,7 @@ void RemoveTree(const std::string& directory) {
             } else {
                 DeleteFileA(full.c_str());
             }
-        } while (FindNextFileA(find.get(), &entry));
+        } while (FindNextFileA(find.Get(), &entry));
     }
     RemoveDirectoryA(directory.c_str());
 }
@@ -71,9 +67,8 @@ bool RunNative(std::string commandLine) {
     if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return false;
-    WaitForSingleObject(process.hProcess, 10000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const OwnedProcess started = Adopt(process);
+    WaitForSingleObject(started.process.Get(), 10000);
     return true;
 }
 
@@ -145,12 +140,11 @@ std::vector<std::string> ScratchDirectory::Names(const std::string& relative) co
     WIN32_FIND_DATAA entry;
     std::string directory = Path(relative);
     if (directory.back() != '\\') directory.push_back('\\');
-    HANDLE raw = FindFirstFileA((directory + "*").c_str(), &entry);
-    if (raw == INVALID_HANDLE_VALUE) return names;
-    FindHandle find(raw);
+    UniqueFindHandle find(FindFirstFileA((directory + "*").c_str(), &entry));
+    if (!find) return names;
     do {
         if (!IsDotEntry(entry.cFileName)) names.push_back(entry.cFileName);
-    } while (FindNextFileA(find.get(), &entry));
+    } while (FindNextFileA(find.Get(), &entry));
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -11,19 +11,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fsutil/UniqueResource.h"
+
 namespace {
 
 DWORD Milliseconds(const char* seconds) { return static_cast<DWORD>(std::atof(seconds) * 1000.0); }
 
 int Hold(const char* file, const char* seconds, const char* marker) {
-    HANDLE held = ::CreateFileA(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (held == INVALID_HANDLE_VALUE) return 3;
-    HANDLE signal = ::CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (signal != INVALID_HANDLE_VALUE) ::CloseHandle(signal);
+    const vantik::UniqueHandle held(::CreateFileA(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held) return 3;
+    vantik::UniqueHandle(::CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                       nullptr));
     ::Sleep(Milliseconds(seconds));
-    ::CloseHandle(held);
     return 0;
 }
 
