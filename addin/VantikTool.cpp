@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "addin/Clock.h"
+#include "fsutil/Clock.h"
 #include "addin/HostDocument.h"
 #include "addin/com/Bstr.h"
 #include "coordination/ExchangeDirectory.h"

@@ -1,61 +1,84 @@
 #include "coordination/LockFile.h"
 
 #include "coordination/LockFileText.h"
-#include "fsutil/FileText.h"
+#include "coordination/LockFileOperations.h"
+#include "fsutil/Clock.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/UniqueResource.h"
 
 #include <windows.h>
 
-#include <ctime>
+#include <cstring>
 #include <optional>
 
 namespace vantik {
 namespace {
 
-constexpr std::time_t kRetrySeconds = 10;
+constexpr std::int64_t kRetrySeconds = 10;
+// Long enough to leave the processor to the process that holds the file.
+constexpr unsigned kRetryPauseMilliseconds = 20;
 
-// Lock-file streams are always text mode, so lines end in CR LF on disk as the
-// schematic tool expects, whatever the process's default file mode is.
-constexpr const char* kReadText = "rt";
-constexpr const char* kAppendText = "at";
-constexpr const char* kWriteText = "wt";
-
+// Binary streams: no byte (a 0x1A included) ends a read early, and what is
+// written is exactly the entries' CR LF lines.
+constexpr const char* kReadBytes = "rb";
+constexpr const char* kWriteBytes = "wb";
 
 template <typename Attempt>
 bool RetryUntilDeadline(Attempt attempt) {
-    const std::time_t deadline = std::time(nullptr) + kRetrySeconds;
-    do {
+    const std::int64_t deadline = CurrentTime() + kRetrySeconds;
+    for (;;) {
         if (attempt()) return true;
-    } while (std::time(nullptr) < deadline);
+        if (CurrentTime() >= deadline) return false;
+        Pause(kRetryPauseMilliseconds);
+    }
+}
+
+bool ReadLockText(const std::string& path, std::string& text) {
+    UniqueFile file = OpenWithRetry(path, kReadBytes);
+    return file && LockFileIo().readAll(file.Get(), text);
+}
+
+// True only when every byte is in the file: this runtime's fclose reports
+// success even when its final flush failed, so the flush is made and checked
+// on its own.
+bool WriteWholeFile(const std::string& path, const std::string& text) {
+    UniqueFile file = OpenWithRetry(path, kWriteBytes);
+    if (!file) return false;
+    const LockFileOperations& io = LockFileIo();
+    const bool written = text.empty() || io.write(file.Get(), text.data(), text.size()) == text.size();
+    const bool flushed = written && io.flush(file.Get());
+    const bool closed = io.close(file.Release());
+    return written && flushed && closed;
+}
+
+// A new name of its own beside the lock file, so that processes sharing the
+// directory never write into one another's.
+std::string StagingPath(const std::string& lockPath) {
+    const std::string directory = lockPath.substr(0, lockPath.size() - std::strlen(kLockFileName));
+    char path[MAX_PATH] = {};
+    if (::GetTempFileNameA(directory.c_str(), "sxl", 0, path) == 0) return {};
+    return path;
+}
+
+// The whole new text is written beside the lock file, then moved into its
+// place in one step: whatever fails on the way, the lock file that peers open
+// by its name is either as it was or as intended, never a part of either.
+bool ReplaceLockFile(const std::string& lockPath, const std::string& text) {
+    const std::string staging = StagingPath(lockPath);
+    if (staging.empty()) return false;
+    const LockFileOperations& io = LockFileIo();
+    if (WriteWholeFile(staging, text) &&
+        RetryUntilDeadline([&] { return io.move(staging.c_str(), lockPath.c_str()); })) {
+        return true;
+    }
+    io.remove(staging.c_str());
     return false;
-}
-
-std::optional<std::string> ReadAllText(UniqueFile file) {
-    std::string text;
-    if (!ReadToEnd(file.Get(), text)) return std::nullopt;
-    return text;
-}
-
-// Closes the file in every case; true only when every byte reached it.
-bool WriteAllText(UniqueFile file, const std::string& text) {
-    const bool written = text.empty() || std::fwrite(text.data(), 1, text.size(), file.Get()) == text.size();
-    return std::fclose(file.Release()) == 0 && written;
-}
-
-int AppendEntry(const std::string& lockPath, const LockEntry& entry, bool startNewLine) {
-    UniqueFile file = OpenWithRetry(lockPath, kAppendText);
-    if (!file) return kLockFileNotUpdated;
-    // A last line written without its line end would otherwise run into ours
-    // and turn both entries into one unreadable token.
-    const std::string text = (startNewLine ? "\n" : "") + FormatLockEntry(entry);
-    return WriteAllText(std::move(file), text) ? kLockRegistered : kLockFileNotUpdated;
 }
 
 // A stale backup must not stand in for a lock file that exists but could not
 // be copied for a moment: entries written since would be lost.
 bool BackUpLockFile(const std::string& lockPath, const std::string& backupPath) {
-    const auto copy = [&] { return ::CopyFileA(lockPath.c_str(), backupPath.c_str(), FALSE) != 0; };
+    const auto copy = [&] { return LockFileIo().copy(lockPath.c_str(), backupPath.c_str()); };
     if (copy()) return true;
     if (!PathExists(lockPath)) return true;  // an old backup, if any, is all there is
     return RetryUntilDeadline(copy);
@@ -81,7 +104,7 @@ std::string LockBackupPath(const std::string& exchangeDirectory) {
 UniqueFile OpenWithRetry(const std::string& path, const char* mode) {
     UniqueFile file;
     RetryUntilDeadline([&] {
-        file.Reset(std::fopen(path.c_str(), mode));
+        file.Reset(LockFileIo().open(path.c_str(), mode));
         return static_cast<bool>(file);
     });
     return file;
@@ -103,36 +126,25 @@ bool IsProcessAlive(std::int32_t processId) {
 int RegisterLockEntry(const std::string& tool, std::int32_t processId,
                       const std::string& exchangeDirectory) {
     const std::string lockPath = LockFilePath(exchangeDirectory);
-    const LockEntry ownEntry{tool, processId, std::nullopt};
-    if (!PathExists(lockPath)) return AppendEntry(lockPath, ownEntry, false);
-
-    UniqueFile file = OpenWithRetry(lockPath, kReadText);
-    if (!file) return kLockFileNotUpdated;
-    const std::optional<std::string> text = ReadAllText(std::move(file));
-    if (!text) return kLockFileNotUpdated;
+    std::string text;
+    if (PathExists(lockPath) && !ReadLockText(lockPath, text)) return kLockFileNotUpdated;
 
     const RegistrationDecision decision =
-        DecideRegistration(ParseLockEntries(*text), tool, processId, IsProcessAlive);
+        DecideRegistration(ParseLockEntries(text), tool, processId, IsProcessAlive);
     if (decision != RegistrationDecision::Append) return static_cast<int>(decision);
-    return AppendEntry(lockPath, ownEntry, EndsInsideToken(*text));
+    // A last line written without its line end would otherwise run into ours.
+    if (EndsInsideToken(text)) text += kLockLineEnd;
+    text += FormatLockEntry(LockEntry{tool, processId, std::nullopt});
+    return ReplaceLockFile(lockPath, text) ? kLockRegistered : kLockFileNotUpdated;
 }
 
 bool RemoveLockEntry(std::int32_t processId, const std::string& exchangeDirectory) {
     const std::string lockPath = LockFilePath(exchangeDirectory);
     const std::string backupPath = LockBackupPath(exchangeDirectory);
     if (!BackUpLockFile(lockPath, backupPath)) return false;
-
-    // Everything is read before the lock file is opened for writing, so a
-    // failure on the way leaves the lock file untouched.
-    UniqueFile backup = OpenWithRetry(backupPath, kReadText);
-    if (!backup) return false;
-    const std::optional<std::string> text = ReadAllText(std::move(backup));
-    if (!text) return false;
-    const LockEntries kept = WithoutProcess(ParseLockEntries(*text), processId);
-
-    UniqueFile lock = OpenWithRetry(lockPath, kWriteText);
-    if (!lock) return false;
-    return WriteAllText(std::move(lock), FormatLockEntries(kept));
+    std::string text;
+    if (!ReadLockText(backupPath, text)) return false;
+    return ReplaceLockFile(lockPath, FormatLockEntries(WithoutProcess(ParseLockEntries(text), processId)));
 }
 
 }  // namespace vantik

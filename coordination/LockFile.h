@@ -27,8 +27,9 @@ enum LockRegistrationResult : int {
 std::string LockFilePath(const std::string& exchangeDirectory);
 std::string LockBackupPath(const std::string& exchangeDirectory);
 
-// Tries fopen until it succeeds or the whole-second clock has passed ten seconds
-// from the start; at least one attempt is made, with no pause between attempts.
+// Tries to open the file until it succeeds or the whole-second clock has passed
+// ten seconds from the start; at least one attempt is made, with a short pause
+// between attempts.
 UniqueFile OpenWithRetry(const std::string& path, const char* mode);
 
 // True while a process with that id runs on this machine. A process that has
@@ -39,13 +40,14 @@ bool IsProcessAlive(std::int32_t processId);
 // third tool working on the schematic tool's default viewpoint, holds the place.
 // Returns a LockRegistrationResult; kLockFileNotUpdated also when an existing
 // lock file cannot be read, since registering blind could let two layout
-// processes drive one schematic tool.
+// processes drive one schematic tool. A registration that fails anywhere
+// leaves the lock file as it was: no entry of the caller is left behind.
 int RegisterLockEntry(const std::string& tool, std::int32_t processId,
                       const std::string& exchangeDirectory);
 
 // Rewrites the lock file without the entries of that process, going through the
 // backup "sx_ly.bck", which is left behind. False when the backup or the lock
-// file could not be used; the lock file is then left as it was.
+// file could not be used or written; the lock file is then left as it was.
 bool RemoveLockEntry(std::int32_t processId, const std::string& exchangeDirectory);
 
 }  // namespace vantik

@@ -12,84 +12,119 @@ bool IsSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::vector<std::string_view> SplitTokens(std::string_view text) {
-    std::vector<std::string_view> tokens;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        while (position < text.size() && IsSeparator(text[position])) ++position;
-        const std::size_t start = position;
-        while (position < text.size() && !IsSeparator(text[position])) ++position;
-        if (position > start) tokens.push_back(text.substr(start, position - start));
-    }
-    return tokens;
-}
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-std::optional<std::int32_t> ParseProcessId(std::string_view token) {
-    std::size_t position = 0;
-    bool negative = false;
-    if (position < token.size() && (token[position] == '+' || token[position] == '-')) {
-        negative = token[position] == '-';
-        ++position;
-    }
-    if (position == token.size()) return std::nullopt;
-    // Accumulated as a negative value so that the most negative id still fits.
-    const std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
-    const std::int64_t highest = std::numeric_limits<std::int32_t>::max();
-    std::int64_t value = 0;
-    for (; position < token.size(); ++position) {
-        const char c = token[position];
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 - (c - '0');
-        if (value < lowest) return std::nullopt;
-    }
-    if (!negative) {
-        if (-value > highest) return std::nullopt;
-        value = -value;
-    }
-    return static_cast<std::int32_t>(value);
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsSchematicToolToken(std::string_view token) {
     return EqualsIgnoringAsciiCase(token, kSchematicToolToken);
 }
 
+// What the runtime's "%d" finds at a position: an optional sign and the
+// decimal digits that follow, ending where the digits end.
+struct NumberScan {
+    enum class Kind { Missing, OutOfRange, Read };
+    Kind kind = Kind::Missing;
+    std::int32_t value = 0;
+    std::size_t end = 0;  // just after the last digit
+};
+
+NumberScan ScanNumber(std::string_view text, std::size_t position) {
+    NumberScan scan;
+    bool negative = false;
+    if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
+        negative = text[position] == '-';
+        ++position;
+    }
+    if (position >= text.size() || !IsDigit(text[position])) return scan;
+    // Accumulated as a negative value so that the most negative id still fits.
+    const std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
+    std::int64_t value = 0;
+    bool inRange = true;
+    for (; position < text.size() && IsDigit(text[position]); ++position) {
+        if (inRange) value = value * 10 - (text[position] - '0');
+        if (value < lowest) inRange = false;
+    }
+    if (inRange && !negative && -value > std::numeric_limits<std::int32_t>::max()) inRange = false;
+    scan.end = position;
+    scan.kind = inRange ? NumberScan::Kind::Read : NumberScan::Kind::OutOfRange;
+    scan.value = static_cast<std::int32_t>(negative ? value : -value);
+    return scan;
+}
+
+// Reads the text as the runtime's formatted input reads a stream: a token is
+// a run of non-separators, a number ends where its digits end (so an entry
+// appended straight after a last line without its line end is still an entry
+// of its own).
 class EntryReader {
 public:
-    explicit EntryReader(std::string_view text) : tokens_(SplitTokens(text)) {}
+    explicit EntryReader(std::string_view text) : text_(text) {}
 
     LockEntries ReadAll() {
         LockEntries entries;
-        while (next_ < tokens_.size()) {
+        while (SkipSeparators()) {
             if (std::optional<LockEntry> entry = ReadEntry()) entries.push_back(std::move(*entry));
         }
         return entries;
     }
 
 private:
-    bool ProcessIdAt(std::size_t index) const {
-        return index < tokens_.size() && ParseProcessId(tokens_[index]).has_value();
+    bool SkipSeparators() {
+        while (next_ < text_.size() && IsSeparator(text_[next_])) ++next_;
+        return next_ < text_.size();
     }
 
-    // Consumes at least one token; returns an entry only when it is usable.
+    std::size_t TokenEnd(std::size_t start) const {
+        std::size_t end = start;
+        while (end < text_.size() && !IsSeparator(text_[end])) ++end;
+        return end;
+    }
+
+    // Starts at a token; consumes at least that token; returns an entry only
+    // when it is usable.
     std::optional<LockEntry> ReadEntry() {
-        const std::string_view toolToken = tokens_[next_++];
-        if (!ProcessIdAt(next_)) return std::nullopt;
+        const std::size_t toolEnd = TokenEnd(next_);
+        const std::string_view toolToken = text_.substr(next_, toolEnd - next_);
+        next_ = toolEnd;
+        SkipSeparators();
+        const NumberScan processId = ScanNumber(text_, next_);
+        // Without its process id the tool token alone goes; what follows is
+        // read as the next entry.
+        if (processId.kind == NumberScan::Kind::Missing) return std::nullopt;
+        next_ = processId.end;
         LockEntry entry;
-        entry.processId = *ParseProcessId(tokens_[next_++]);
+        entry.processId = processId.value;
         if (IsSchematicToolToken(toolToken)) entry.viewpointToken = ReadViewpoint();
-        if (toolToken.size() > kMaxToolTokenLength) return std::nullopt;
+        if (processId.kind == NumberScan::Kind::OutOfRange || toolToken.size() > kMaxToolTokenLength) {
+            return std::nullopt;
+        }
         entry.toolToken = std::string(toolToken);
         return entry;
     }
 
+    // The viewpoint is written on the process id's line. A token on another
+    // line, or one that a process id follows on its own line, belongs to the
+    // next entry: so an entry written without its viewpoint does not swallow
+    // the entry after it, and a rewritten file reads back as it was read.
     std::optional<std::string> ReadViewpoint() {
-        if (next_ >= tokens_.size() || ProcessIdAt(next_ + 1)) return std::nullopt;
-        const std::string_view viewpoint = tokens_[next_++];
-        if (viewpoint.size() > kMaxViewpointTokenLength) return std::nullopt;
-        return std::string(viewpoint);
+        std::size_t start = next_;
+        while (start < text_.size() && IsSeparator(text_[start]) && !IsLineEnd(text_[start])) ++start;
+        if (start >= text_.size() || IsLineEnd(text_[start])) return std::nullopt;
+        const std::size_t end = TokenEnd(start);
+        if (ProcessIdFollowsOnSameLine(end)) return std::nullopt;
+        next_ = end;
+        if (end - start > kMaxViewpointTokenLength) return std::nullopt;
+        return std::string(text_.substr(start, end - start));
     }
 
-    std::vector<std::string_view> tokens_;
+    bool ProcessIdFollowsOnSameLine(std::size_t position) const {
+        while (position < text_.size() && IsSeparator(text_[position]) && !IsLineEnd(text_[position])) {
+            ++position;
+        }
+        return ScanNumber(text_, position).kind != NumberScan::Kind::Missing;
+    }
+
+    std::string_view text_;
     std::size_t next_ = 0;
 };
 
@@ -105,7 +140,7 @@ std::string FormatLockEntry(const LockEntry& entry) {
         line += ' ';
         line += *entry.viewpointToken;
     }
-    line += '\n';
+    line += kLockLineEnd;
     return line;
 }
 

@@ -2,28 +2,30 @@
 // The text of the cross-probe lock file, apart from any file access: reading
 // entries out of it, writing entries into it, and deciding a registration.
 //
-// The file is read as a stream of whitespace-separated tokens (any run of
-// blanks, tabs, carriage returns and line feeds separates them), the way the
-// schematic tool and older layout processes read it; line ends carry no meaning.
+// The file is read the way the schematic tool and older layout processes read
+// it, with the runtime's formatted input: a tool token is a run of
+// non-separators (any run of blanks, tabs, carriage returns and line feeds
+// separates), a process id is an optional sign and decimal digits and ends
+// where its digits end, so "Routana 99996Routana 32" holds two entries. Every
+// byte is content: nothing ends the text early.
 //
 // How content that does not have the expected shape is treated, so that one
 // bad entry never takes good ones with it:
-//  - A tool token must be followed by a process id: an optional sign and
-//    decimal digits that fit a signed 32-bit value. When the next token is not
-//    such a number, the tool token alone is dropped and reading goes on with
-//    that next token as a new tool token.
+//  - A tool token must be followed by a process id. When it is not, the tool
+//    token alone is dropped and reading goes on with what follows as a new
+//    tool token. A process id beyond 32 bits drops its entry.
 //  - A tool token longer than kMaxToolTokenLength drops its whole entry (the
 //    token and its process id).
 //  - A schematic-tool entry ("sx" in any letter case) may carry a viewpoint
-//    token after its process id. A candidate that is itself followed by a
-//    process id is taken as the next entry's tool token instead, so an entry
-//    written without its viewpoint does not swallow the entry after it. A
-//    viewpoint longer than kMaxViewpointTokenLength is dropped; the entry stays
-//    without a viewpoint.
+//    token on its process id's line. A token on a later line, or one followed
+//    on its line by a process id, is the next entry's tool token instead, so
+//    an entry written without its viewpoint does not swallow the entry after
+//    it. A viewpoint longer than kMaxViewpointTokenLength is dropped; the
+//    entry stays without a viewpoint.
 //  - Only "SX" spelled exactly so names the viewpoint that a registration
 //    compares; other spellings are schematic-tool entries all the same.
-// Everything dropped is lost when removal rewrites the file; every well-formed
-// entry is kept, in its order.
+// Everything dropped is lost when removal rewrites the file; every entry read
+// is written back so that it reads back the same, in its order.
 
 #include <cstdint>
 #include <functional>
@@ -55,9 +57,13 @@ using LockEntries = std::vector<LockEntry>;
 
 LockEntries ParseLockEntries(std::string_view text);
 
-// One line per entry, "\n" ended: "tool pid" or "tool pid viewpoint".
+// One line per entry, as the bytes on disk: "tool pid" or "tool pid viewpoint",
+// each ended by CR LF.
 std::string FormatLockEntry(const LockEntry& entry);
 std::string FormatLockEntries(const LockEntries& entries);
+
+// Lines end in CR LF on disk, as the schematic tool writes and expects them.
+constexpr const char* kLockLineEnd = "\r\n";
 
 // True when the text's last character belongs to a token: a line appended
 // straight after it would run into that token.

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "addin/Clock.h"
+#include "fsutil/Clock.h"
 #include "addin/VantikTool.h"
 #include "coordination/LockFile.h"
 #include "fsutil/PathChecks.h"

@@ -1,6 +1,6 @@
 // Layout selections and highlights, read from the host, become schematic commands.
 // A failing host call ends the handler: what was built so far is not sent.
-#include "addin/Clock.h"
+#include "fsutil/Clock.h"
 #include "addin/HostDocument.h"
 #include "addin/VantikTool.h"
 #include "messaging/SelectionCommands.h"

@@ -27,12 +27,6 @@ bool ReadAll(HANDLE file, std::string& content) {
     return false;
 }
 
-bool EndsInsideToken(const std::string& text) {
-    if (text.empty()) return false;
-    const char last = text.back();
-    return !(last == ' ' || last == '\t' || last == '\n' || last == '\r' || last == '\v' || last == '\f');
-}
-
 }  // namespace
 
 std::string SystemErrorText(unsigned long code) {
@@ -104,10 +98,10 @@ std::string RegisterSchematicEntry(const std::string& exchangeDirectory, int pro
         if (!reader) return "cannot read the lock file " + lockPath;
         if (!ReadToEnd(reader.Get(), existing)) return "cannot read the lock file " + lockPath;
     }
-    UniqueFile file = OpenWithRetry(lockPath, "at");
+    UniqueFile file = OpenWithRetry(lockPath, "ab");
     if (!file) return "cannot open the lock file " + lockPath + " for appending";
     const LockEntry entry{kSchematicToolToken, processId, viewpointToken};
-    const std::string text = (EndsInsideToken(existing) ? "\n" : "") + FormatLockEntry(entry);
+    const std::string text = std::string(EndsInsideToken(existing) ? kLockLineEnd : "") + FormatLockEntry(entry);
     const bool written = std::fwrite(text.data(), 1, text.size(), file.Get()) == text.size();
     if (std::fclose(file.Release()) != 0 || !written) return "cannot write the lock file " + lockPath;
     return {};

@@ -5,7 +5,7 @@ namespace vantik::test {
 ToolFixture::ToolFixture() {
     // Each test starts at the same second, whatever the one before it set.
     now = kStartTime;
-    ClockSource() = &FakeTime;
+    ClockSource() = Clock{&FakeTime, &FakePause};
     MakeTool();
     exchange = designDirectory + "\\";
     UseExchange(exchange);
@@ -16,7 +16,7 @@ ToolFixture::~ToolFixture() {
         document->DropConnections();
         link.Reset();
     }
-    ClockSource() = &SystemClock;
+    ClockSource() = SystemClock();
 }
 
 void ToolFixture::MakeTool() {

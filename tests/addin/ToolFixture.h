@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "addin/Clock.h"
+#include "fsutil/Clock.h"
 #include "addin/VantikTool.h"
 #include "tests/addin/HostFixture.h"
 
@@ -33,7 +33,14 @@ protected:
 
 private:
     static std::int64_t FakeTime() { return now; }
+    // A retry loop's pause lets the test's time pass, so that no loop waits for ever.
+    static void FakePause(unsigned milliseconds) {
+        pausedMilliseconds += milliseconds;
+        now += pausedMilliseconds / 1000;
+        pausedMilliseconds %= 1000;
+    }
     static inline std::int64_t now = kStartTime;
+    static inline std::int64_t pausedMilliseconds = 0;
 };
 
 // The lines of a text file written in text mode, in order, without their CR LF.

@@ -118,6 +118,9 @@ TEST_F(LockFileTest, RegistersAgainstRealProcesses) {
         {"entry spread over lines", "  Routana\t\r\n\r\n{live}  ", 1, nullptr},
         {"malformed pid, then a live entry", "Routana x{live}\r\nRoutana {live}\r\n", 1, nullptr},
         {"SX without viewpoint, then a live entry", "SX {ended}\r\nRoutana {live}\r\n", 1, nullptr},
+        // A byte that ends a text-mode stream must not hide the entries after it.
+        {"0x1A before a live entry", "Routana {ended}\r\n\x1a\r\nRoutana {live}\r\n", 1, nullptr},
+        {"live entry appended straight after a last line", "Routana {ended}Routana {live}", 1, nullptr},
     };
     for (const RegistrationCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +152,10 @@ TEST_F(LockFileTest, RemovesEveryEntryOfTheProcess) {
          "Routana 3376\r\nSX 4120\r\n"},
         {"no lock file, old backup", nullptr, "Routana 777\r\nSX 4120 pcb_design_vpt\r\nRoutana 3376\r\n",
          "SX 4120 pcb_design_vpt\r\nRoutana 3376\r\n"},
+        {"entries after a 0x1A stay", "Routana 777\r\n\x1a\r\nSX 4120 pcb_design_vpt\r\nRoutana 3376\r\n", nullptr,
+         "SX 4120 pcb_design_vpt\r\nRoutana 3376\r\n"},
+        {"entry appended straight after a last line", "Routana 3376Routana 777Routana 12", nullptr,
+         "Routana 3376\r\nRoutana 12\r\n"},
     };
     for (const RemovalCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,15 @@ LockEntry Entry(const char* tool, std::int32_t pid, const std::string& viewpoint
     return LockEntry{tool, pid, viewpoint};
 }
 
+std::string Describe(const LockEntries& entries);
+
+}  // namespace
+
+// Failures name the entries rather than their bytes.
+void PrintTo(const LockEntry& entry, std::ostream* out) { *out << Describe({entry}); }
+
+namespace {
+
 std::string Describe(const LockEntries& entries) {
     std::string text;
     for (const LockEntry& entry : entries) {
@@ -40,7 +49,14 @@ TEST(LockFileText, ReadsEntriesAsWhitespaceSeparatedTokens) {
         {"the usual two lines", "SX 4120 pcb_design_vpt\r\nRoutana 3376\r\n",
          {Entry("SX", 4120, "pcb_design_vpt"), Entry("Routana", 3376)}},
         {"final line without line end", "Routana 1\r\nRoutana 2", {Entry("Routana", 1), Entry("Routana", 2)}},
-        {"fields spread over lines and tabs", "  Routana\t\r\n12\n\nSX\t5\r\n\r\nvp", {Entry("Routana", 12), Entry("SX", 5, "vp")}},
+        {"fields spread over lines and tabs", "  Routana\t\r\n12\n\nSX\t5\tvp", {Entry("Routana", 12), Entry("SX", 5, "vp")}},
+        // The formatted reading of a number ends where its digits end.
+        {"entry appended straight after a last line", "Routana 99996Routana 32",
+         {Entry("Routana", 99996), Entry("Routana", 32)}},
+        {"pid with trailing letters", "Routana 12x 7\r\nRoutana 7\r\n", {Entry("Routana", 12), Entry("x", 7), Entry("Routana", 7)}},
+        {"no byte ends the text early", "Routana 1\r\n\x1a 3\r\nRoutana 2\r\n",
+         {Entry("Routana", 1), Entry("\x1a", 3), Entry("Routana", 2)}},
+        {"0x1A at the start", "\x1aRoutana 1\r\nRoutana 2\r\n", {Entry("\x1aRoutana", 1), Entry("Routana", 2)}},
         {"several entries on one line", "Routana 1 Quill 2 SX 3 vp", {Entry("Routana", 1), Entry("Quill", 2), Entry("SX", 3, "vp")}},
         {"vertical tab and form feed separate", "Routana\v1\fQuill 2", {Entry("Routana", 1), Entry("Quill", 2)}},
         {"lone CR separates", "Routana 1\rQuill 2\r", {Entry("Routana", 1), Entry("Quill", 2)}},
@@ -48,7 +64,6 @@ TEST(LockFileText, ReadsEntriesAsWhitespaceSeparatedTokens) {
          {Entry("Routana", INT32_MIN), Entry("Routana", 7), Entry("Routana", INT32_MAX)}},
         // Malformed content: the bad part goes, well-formed entries around it stay.
         {"non-numeric pid", "Routana abc\r\nRoutana 7\r\n", {Entry("Routana", 7)}},
-        {"pid with trailing letters", "Routana 12x\r\nRoutana 7\r\n", {Entry("Routana", 7)}},
         {"pid beyond 32 bits", "Routana 2147483648\r\nRoutana 7\r\n", {Entry("Routana", 7)}},
         {"pid below 32 bits", "Routana -2147483649\r\nRoutana 7\r\n", {Entry("Routana", 7)}},
         {"a sign alone", "Routana -\r\nRoutana 7\r\n", {Entry("Routana", 7)}},
@@ -62,6 +77,14 @@ TEST(LockFileText, ReadsEntriesAsWhitespaceSeparatedTokens) {
          {Entry("SX", 5), Entry("Routana", 6)}},
         {"SX without viewpoint does not swallow the next entry", "SX 4120\r\nRoutana 3376\r\n",
          {Entry("SX", 4120), Entry("Routana", 3376)}},
+        {"SX without viewpoint, next entry on the same line", "SX 4120 Routana 3376",
+         {Entry("SX", 4120), Entry("Routana", 3376)}},
+        {"SX without viewpoint and line end, next entry appended", "SX 4120Routana 3376",
+         {Entry("SX", 4120), Entry("Routana", 3376)}},
+        {"SX viewpoint followed by an entry with a numeric tool token", "SX 4120 pcb_design_vpt\r\n7 3376\r\n",
+         {Entry("SX", 4120, "pcb_design_vpt"), Entry("7", 3376)}},
+        {"viewpoint on a later line belongs to the next entry", "SX 4120\r\npcb_design_vpt 7\r\n",
+         {Entry("SX", 4120), Entry("pcb_design_vpt", 7)}},
         {"SX without viewpoint at the end", "Routana 1\r\nSX 4120\r\n", {Entry("Routana", 1), Entry("SX", 4120)}},
         {"numeric viewpoint", "SX 4120 77\r\nRoutana 3\r\n", {Entry("SX", 4120, "77"), Entry("Routana", 3)}},
         {"lower-case sx keeps its viewpoint", "sx 4120 pcb_design_vpt\r\nRoutana 3\r\n",
@@ -77,12 +100,12 @@ TEST(LockFileText, ReadsEntriesAsWhitespaceSeparatedTokens) {
 }
 
 TEST(LockFileText, WritesOneLinePerEntry) {
-    EXPECT_EQ(FormatLockEntry(Entry("Routana", 3376)), "Routana 3376\n");
-    EXPECT_EQ(FormatLockEntry(Entry("SX", 4120, "pcb_design_vpt")), "SX 4120 pcb_design_vpt\n");
-    EXPECT_EQ(FormatLockEntry(Entry("Routana", -5)), "Routana -5\n");
+    EXPECT_EQ(FormatLockEntry(Entry("Routana", 3376)), "Routana 3376\r\n");
+    EXPECT_EQ(FormatLockEntry(Entry("SX", 4120, "pcb_design_vpt")), "SX 4120 pcb_design_vpt\r\n");
+    EXPECT_EQ(FormatLockEntry(Entry("Routana", -5)), "Routana -5\r\n");
     EXPECT_EQ(FormatLockEntries({}), "");
     EXPECT_EQ(FormatLockEntries({Entry("SX", 4120, "pcb_design_vpt"), Entry("SX", 9), Entry("Quill", 1)}),
-              "SX 4120 pcb_design_vpt\nSX 9\nQuill 1\n");
+              "SX 4120 pcb_design_vpt\r\nSX 9\r\nQuill 1\r\n");
 }
 
 TEST(LockFileText, TellsWhetherAnAppendedLineNeedsALineEndFirst) {
@@ -97,6 +120,33 @@ TEST(LockFileText, WrittenEntriesReadBackUnchanged) {
     const LockEntries entries = {Entry("SX", 4120, "pcb_design_vpt"), Entry("routana", 1), Entry("SX", 9),
                                  Entry("Routana", 2), Entry("sx", 3, "other_vpt"), Entry("Quill", INT32_MIN)};
     EXPECT_EQ(ParseLockEntries(FormatLockEntries(entries)), entries);
+}
+
+// Removal writes back what it read; whatever the text held, the entries read
+// back from what it writes must be the entries it kept. Texts are drawn from
+// tokens that stress the reading: numbers that may be tool tokens, schematic
+// entries with and without viewpoints, line ends in odd places.
+TEST(LockFileText, RewrittenEntriesReadBackAsTheyWereRead) {
+    const std::string pieces[] = {"SX", "sx", "Routana", "Quill", "pcb_design_vpt", "7", "3376", "-", "+4", "12x",
+                                  "x12", "99999999999", " ", "\t", "\r\n", "\n", "\r", "\x1a", std::string(1, '\0')};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(next() % 12);
+        for (int piece = 0; piece < count; ++piece) {
+            text += pieces[next() % std::size(pieces)];
+            if (next() % 3 == 0) text += ' ';
+        }
+        const LockEntries read = ParseLockEntries(text);
+        for (const std::int32_t removed : {7, 3376, 0}) {
+            const LockEntries kept = WithoutProcess(read, removed);
+            ASSERT_EQ(ParseLockEntries(FormatLockEntries(kept)), kept) << "text: " << text;
+        }
+    }
 }
 
 TEST(LockFileText, RemovalKeepsEveryOtherEntryInOrder) {

@@ -1,0 +1,31 @@
+#pragma once
+// The file operations that registration and removal make on the lock file and
+// its companions, in one place, so that a test can make any one of them fail
+// (once, or from some call on) and see what is left on disk.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace vantik {
+
+struct LockFileOperations {
+    std::FILE* (*open)(const char* path, const char* mode);
+    // Everything from the stream's position to its end; false when a read failed.
+    bool (*readAll)(std::FILE* stream, std::string& text);
+    // How many bytes reached the stream.
+    std::size_t (*write)(std::FILE* stream, const char* data, std::size_t size);
+    bool (*flush)(std::FILE* stream);
+    // The stream is gone afterwards whatever the answer.
+    bool (*close)(std::FILE* stream);
+    // Both replace an existing target.
+    bool (*copy)(const char* from, const char* to);
+    bool (*move)(const char* from, const char* to);
+    bool (*remove)(const char* path);
+};
+
+// The runtime's and the system's own operations.
+LockFileOperations SystemLockFileOperations();
+// The operations the lock file is handled with; the system's unless a test set others.
+LockFileOperations& LockFileIo();
+
+}  // namespace vantik
