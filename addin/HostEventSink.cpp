@@ -4,6 +4,7 @@
 
 #include "addin/VantikTool.h"
 #include "addin/com/Bstr.h"
+#include "addin/com/EntryGuard.h"
 #include "addin/com/ConnectionPoints.h"
 #include "addin/com/TypeInfoDispatch.h"
 #include "addin/com/Variant.h"
@@ -156,6 +157,10 @@ STDMETHODIMP HostEventSink::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, L
 
 STDMETHODIMP HostEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT* result,
                                    EXCEPINFO*, UINT* argumentError) {
+    return Guarded([&] { return Dispatch(id, parameters, result, argumentError); });
+}
+
+HRESULT HostEventSink::Dispatch(DISPID id, DISPPARAMS* parameters, VARIANT* result, UINT* argumentError) {
     const EventEntry* entry = FindEvent(id);
     if (!entry) return S_OK;
     ITypeInfo* events = EventTypeInfo();

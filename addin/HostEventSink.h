@@ -32,6 +32,7 @@ public:
                         EXCEPINFO* exception, UINT* argumentError) override;
 
 private:
+    HRESULT Dispatch(DISPID id, DISPPARAMS* parameters, VARIANT* result, UINT* argumentError);
     ITypeInfo* EventTypeInfo();
 
     VantikTool& tool_;

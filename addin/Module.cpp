@@ -5,6 +5,7 @@
 #include "addin/Module.h"
 #include "addin/VantikTool.h"
 #include "addin/com/ClassFactory.h"
+#include "addin/com/EntryGuard.h"
 
 namespace {
 vantik::ComPtr<IClassFactory> cachedFactory;
@@ -31,10 +32,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 STDAPI DllGetClassObject(REFCLSID classId, REFIID iid, LPVOID* object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!::IsEqualCLSID(classId, CLSID_VantikTool)) return CLASS_E_CLASSNOTAVAILABLE;
-    return GetToolFactory(iid, object);
+    return vantik::Guarded([&] {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (!::IsEqualCLSID(classId, CLSID_VantikTool)) return CLASS_E_CLASSNOTAVAILABLE;
+        return GetToolFactory(iid, object);
+    });
 }
 
-STDAPI DllCanUnloadNow() { return vantik::ModuleLock::Count() == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() {
+    return vantik::Guarded([] { return vantik::ModuleLock::Count() == 0 ? S_OK : S_FALSE; });
+}

@@ -7,6 +7,7 @@
 #include "fsutil/Clock.h"
 #include "addin/HostDocument.h"
 #include "addin/com/Bstr.h"
+#include "addin/com/EntryGuard.h"
 #include "coordination/ExchangeDirectory.h"
 #include "coordination/LockFile.h"
 #include "fsutil/Environment.h"
@@ -61,11 +62,17 @@ void VantikTool::FinalRelease() {
 
 STDMETHODIMP VantikTool::StartLinkWithName(IHostDocument* document, BSTR designDirectoryText, VARIANT_BOOL launch,
                                            BSTR toolNameText) {
-    toolName = BstrToAnsi(toolNameText);
-    return StartLink(document, designDirectoryText, launch);
+    return Guarded([&] {
+        toolName = BstrToAnsi(toolNameText);
+        return StartLink(document, designDirectoryText, launch);
+    });
 }
 
 STDMETHODIMP VantikTool::StartLink(IHostDocument* document, BSTR designDirectoryText, VARIANT_BOOL launch) {
+    return Guarded([&] { return StartLinkSteps(document, designDirectoryText, launch); });
+}
+
+HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectoryText, VARIANT_BOOL launch) {
     if (!document) return E_FAIL;
     hostDocument = document;
     ConnectEvents(document);
@@ -90,7 +97,18 @@ STDMETHODIMP VantikTool::StartLink(IHostDocument* document, BSTR designDirectory
 }
 
 STDMETHODIMP VantikTool::EndLink() {
-    if (!terminatedBySchematic) SendCommand(std::string(kTerminateCrossprobeCommand));
+    return Guarded([&] {
+        // Whatever the send meets, the rest of link end still runs: above all
+        // the lock entry must go.
+        Guarded([&] {
+            if (!terminatedBySchematic) SendCommand(std::string(kTerminateCrossprobeCommand));
+        });
+        EndLinkSteps();
+        return S_OK;
+    });
+}
+
+void VantikTool::EndLinkSteps() {
     StopPollTimer();
     DisconnectEvents();
     // A process that did not register has no entry to remove, and rewriting the
@@ -100,11 +118,11 @@ STDMETHODIMP VantikTool::EndLink() {
         ShowMessageById(kLockRemovalMessage, MB_ICONWARNING);
     }
     registeredLockDirectory.reset();
+    exchangeResolved = false;
     exchangeDirectory.clear();
     inFilePath.clear();
     outFilePath.clear();
     preferLocalExchange = false;
-    return S_OK;
 }
 
 STDMETHODIMP VantikTool::InterfaceSupportsErrorInfo(REFIID iid) {
@@ -139,6 +157,7 @@ void VantikTool::AskPreferLocalExchange() {
 }
 
 void VantikTool::DeleteStaleExchangeFiles() {
+    incomingLeftBehind.reset();
     DeleteIfPresent(inFilePath);
     DeleteIfPresent(outFilePath);
     if (loggingEnabled) {
@@ -175,11 +194,12 @@ bool VantikTool::ResolveExchangeDirectory() {
     inFilePath = location.inFilePath;
     outFilePath = location.outFilePath;
     exchangeIsLocal = location.exchangeIsLocal;
+    exchangeResolved = resolved;
     return resolved;
 }
 
-bool VantikTool::ExchangeDirectoryExists() const {
-    return IsDirectoryPath(exchangeDirectory.empty() ? std::string(".") : exchangeDirectory);
+bool VantikTool::HasExchangeDirectory() const {
+    return exchangeResolved && IsDirectoryPath(exchangeDirectory.empty() ? std::string(".") : exchangeDirectory);
 }
 
 bool VantikTool::UseDesignDirectory() { return vantik::UseDesignDirectory(designDirectory, exchangeDirectory); }
@@ -189,7 +209,9 @@ bool VantikTool::UseLocalDirectory() {
     return exchangeIsLocal;
 }
 
-void CALLBACK PollTick(HWND, UINT, UINT_PTR timerId, DWORD) {
+void CALLBACK PollTick(HWND, UINT, UINT_PTR timerId, DWORD) { Guarded([&] { PollStep(timerId); }); }
+
+void PollStep(UINT_PTR timerId) {
     if (timerId != pollTimerId) return;
     // Killed first: a tick that waits on the host is never entered again by its own timer.
     ::KillTimer(nullptr, timerId);
@@ -198,8 +220,12 @@ void CALLBACK PollTick(HWND, UINT, UINT_PTR timerId, DWORD) {
         pollTimerId = 0;
         return;
     }
-    tool->SendCommand(std::string());
-    const bool goOn = tool->ReadIncoming();
+    // A tick that fails half-way ends there; the polling goes on.
+    bool goOn = true;
+    Guarded([&] {
+        tool->SendCommand(std::string());
+        goOn = tool->ReadIncoming();
+    });
     // The host may have closed the document (event 3) or ended or restarted the
     // link while this tick called it; then the timer stays as that left it.
     if (goOn && pollTimerId == timerId) {

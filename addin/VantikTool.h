@@ -13,6 +13,7 @@
 #include "addin/Messages.h"
 #include "addin/com/ComObject.h"
 #include "addin/com/TypeInfoDispatch.h"
+#include "fsutil/FileStamp.h"
 #include "messaging/SelectionCommands.h"
 
 namespace vantik {
@@ -69,9 +70,11 @@ public:
     void ClearHighlightMode() { highlightMode = 0; }
     void SendSwitchToSchematic();
 
-    // An empty exchange directory is the current directory, where the exchange
-    // files then lie under their bare names.
-    bool ExchangeDirectoryExists() const;
+    // True while a link start's exchange directory is set and exists; false
+    // without a link, so nothing is sent or read then. An empty exchange
+    // directory is the current directory, where the exchange files then lie
+    // under their bare names.
+    bool HasExchangeDirectory() const;
 
     // Messages from the schematic tool
     bool ReadIncoming();
@@ -96,6 +99,12 @@ public:
     std::int64_t lastStaleCheck = 0;
     std::int64_t lastLayoutEvent = 0;
     std::int32_t applyingIncoming = 0;
+    // The exchange paths belong to a resolved exchange directory: set by a link
+    // start that resolved one, cleared by link end and by a failed resolution.
+    bool exchangeResolved = false;
+    // An incoming file already applied that could not be deleted, as it was
+    // left; it is passed over until the schematic tool writes to it again.
+    std::optional<FileStamp> incomingLeftBehind;
     // Where this process's lock entry was registered, so that link end removes it
     // there; nothing when the last link start did not register. (An empty
     // exchange directory is a real one: the root of the current drive.)
@@ -104,6 +113,8 @@ public:
     HostEventSink& EventSink() { return sink_; }
 
 private:
+    HRESULT StartLinkSteps(IHostDocument* document, BSTR designDirectory, VARIANT_BOOL launch);
+    void EndLinkSteps();
     void ConnectEvents(IHostDocument* document);
     void DisconnectEvents();
     void StoreDesignDirectory(BSTR designDirectory);
@@ -113,7 +124,8 @@ private:
     void ArmPollTimer();
     void SendBatch(const CommandList& commands, bool withClearSelection);
     void WriteBatch(const CommandList& commands, bool withClearSelection);
-    void ApplyIncomingFile(std::FILE* file, bool& terminate);
+    void ApplyIncomingFile(HANDLE file, bool& terminate);
+    void DisposeOfIncomingFile();
     void ApplyIncomingMessage(const IncomingMessage& message);
 
     HostEventSink sink_;
@@ -125,5 +137,7 @@ extern UINT_PTR pollTimerId;
 extern bool terminatedBySchematic;
 
 void CALLBACK PollTick(HWND window, UINT message, UINT_PTR timerId, DWORD time);
+// One tick's work, as the timer callback does it.
+void PollStep(UINT_PTR timerId);
 void StopPollTimer();
 }  // namespace vantik

@@ -32,7 +32,7 @@ void VantikTool::SendCommand(const std::string& command) {
 }
 
 void VantikTool::SendBatch(const CommandList& commands, bool withClearSelection) {
-    if (!ExchangeDirectoryExists()) return;
+    if (!HasExchangeDirectory()) return;
     if (PathExists(outFilePath)) {
         const std::int64_t now = CurrentTime();
         if (now != lastStaleCheck) {

@@ -61,8 +61,10 @@ MessageTokens ReadMessageTokens(std::string_view line) {
     return tokens;
 }
 
+std::string_view MessageText(std::string_view piece) { return piece.substr(0, piece.find('\0')); }
+
 IncomingMessage ParseIncomingLine(std::string_view line) {
-    const MessageTokens tokens = ReadMessageTokens(line);
+    const MessageTokens tokens = ReadMessageTokens(MessageText(line));
     const std::string& keyword = tokens.keyword;
     if (EqualsIgnoringAsciiCase(keyword, "instance")) return InstanceMessage(tokens);
     if (EqualsIgnoringAsciiCase(keyword, "pin")) return PinMessage(tokens);
@@ -77,10 +79,23 @@ IncomingMessage ParseIncomingLine(std::string_view line) {
     return {};
 }
 
-std::string_view NextReadPiece(std::string_view text) {
-    const std::size_t lineFeed = text.find('\n');
-    const std::size_t lineLength = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
-    return text.substr(0, lineLength < kReadPieceLimit ? lineLength : kReadPieceLimit);
+ReadPiece CutReadPiece(std::string_view bytes, bool endOfFile) {
+    ReadPiece piece;
+    std::size_t position = 0;
+    while (position < bytes.size() && piece.text.size() < kReadPieceLimit) {
+        const char c = bytes[position++];
+        if (c == '\r') {
+            // Whether this is a line end depends on the byte after it.
+            if (position == bytes.size() && !endOfFile) return {};
+            if (position < bytes.size() && bytes[position] == '\n') continue;
+        }
+        piece.text += c;
+        if (c == '\n') break;
+    }
+    piece.consumed = position;
+    piece.complete = piece.text.size() == kReadPieceLimit || (!piece.text.empty() && piece.text.back() == '\n') ||
+                     (endOfFile && !piece.text.empty());
+    return piece.complete ? piece : ReadPiece{};
 }
 
 }  // namespace vantik

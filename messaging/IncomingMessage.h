@@ -54,13 +54,26 @@ struct IncomingMessage {
     bool continueReading = false;
 };
 
+// The text of a piece as the schematic tool's messages are read: up to its
+// first NUL, which ends it.
+std::string_view MessageText(std::string_view piece);
+
 // Keywords are compared without regard to case; the action letter of the
-// second token ("S", "H", "I") is compared with it.
+// second token ("S", "H", "I") is compared with it. Only the MessageText of
+// the line counts.
 IncomingMessage ParseIncomingLine(std::string_view line);
 
-// The first piece of text as a 1024-byte line buffer takes it: up to and
-// including the first line feed, at most kReadPieceLimit characters. Empty
-// only for an empty text.
-std::string_view NextReadPiece(std::string_view text);
+// One piece of the incoming file as a 1024-byte line buffer takes it from the
+// file in text mode: up to and including the first line feed, at most
+// kReadPieceLimit characters, with CR LF read as a line feed. Unlike a
+// text-mode stream, no byte ends the file early.
+struct ReadPiece {
+    std::string text;
+    std::size_t consumed = 0;  // bytes of the file it took
+    bool complete = false;     // false: more bytes are needed to tell where it ends
+};
+
+// The piece at the start of bytes; endOfFile says that no byte follows them.
+ReadPiece CutReadPiece(std::string_view bytes, bool endOfFile);
 
 }  // namespace vantik

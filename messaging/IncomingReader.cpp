@@ -7,24 +7,138 @@
 
 #include "addin/HostDocument.h"
 #include "addin/VantikTool.h"
-#include "coordination/LockFile.h"
-#include "fsutil/FileText.h"
+#include "fsutil/FileStamp.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/UniqueResource.h"
 #include "messaging/IncomingMessage.h"
 
 namespace vantik {
+namespace {
+
+// Takes the file one piece at a time while its lines are applied: memory stays
+// bounded by a piece, and lines the schematic tool appends meanwhile are read
+// in their turn.
+class PieceReader {
+public:
+    explicit PieceReader(HANDLE file) : file_(file) {}
+
+    bool Next(std::string& piece) {
+        for (;;) {
+            ReadPiece cut = CutReadPiece(std::string_view(buffer_).substr(start_), ended_);
+            if (cut.complete) {
+                start_ += cut.consumed;
+                piece = std::move(cut.text);
+                return true;
+            }
+            if (ended_) return false;
+            Fill();
+        }
+    }
+
+private:
+    void Fill() {
+        buffer_.erase(0, start_);
+        start_ = 0;
+        char chunk[4096];
+        DWORD count = 0;
+        // A read that fails ends the file there, as it ends a line reader's.
+        if (!::ReadFile(file_, chunk, sizeof chunk, &count, nullptr) || count == 0) {
+            ended_ = true;
+            return;
+        }
+        buffer_.append(chunk, count);
+    }
+
+    HANDLE file_;
+    std::string buffer_;
+    std::size_t start_ = 0;
+    bool ended_ = false;
+};
+
+// Set while the file is applied, cleared on every way out.
+class ApplyingScope {
+public:
+    explicit ApplyingScope(std::int32_t& flag) : flag_(flag) { flag_ = 1; }
+    ~ApplyingScope() { flag_ = 0; }
+    ApplyingScope(const ApplyingScope&) = delete;
+    ApplyingScope& operator=(const ApplyingScope&) = delete;
+
+private:
+    std::int32_t& flag_;
+};
+
+// The host's update bracket: EndUpdate follows only a BeginUpdate that succeeded.
+class UpdateBracket {
+public:
+    explicit UpdateBracket(const HostDocument& document)
+        : document_(document), updating_(SUCCEEDED(document.BeginUpdate())) {}
+    ~UpdateBracket() {
+        if (!updating_) return;
+        try {
+            document_.EndUpdate();
+        } catch (const HostError&) {
+        }
+    }
+    UpdateBracket(const UpdateBracket&) = delete;
+    UpdateBracket& operator=(const UpdateBracket&) = delete;
+
+private:
+    const HostDocument& document_;
+    bool updating_;
+};
+
+// Where to go on in a file that could not be removed: only what was added to
+// it since, when it has grown (the schematic tool appends); all of it when it
+// was written anew.
+std::int64_t ResumeOffset(const FileStamp& left, const FileStamp& now) {
+    return now.size > left.size ? static_cast<std::int64_t>(left.size) : 0;
+}
+
+// Shared as a reader of the file always is: the schematic tool may append meanwhile.
+UniqueHandle OpenIncomingFile(const std::string& path, std::int64_t offset) {
+    UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER position;
+    position.QuadPart = offset;
+    if (file && offset > 0 && !::SetFilePointerEx(file.Get(), position, nullptr, FILE_BEGIN)) file.Reset();
+    return file;
+}
+
+bool EmptyFile(const std::string& path) {
+    UniqueFile file(std::fopen(path.c_str(), "wb"));
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
 bool VantikTool::ReadIncoming() {
-    if (!ExchangeDirectoryExists() || !PathExists(inFilePath)) return true;
-    UniqueFile file(std::fopen(inFilePath.c_str(), "r"));
+    if (!HasExchangeDirectory() || !PathExists(inFilePath)) return true;
+    std::int64_t offset = 0;
+    if (incomingLeftBehind) {
+        const std::optional<FileStamp> now = StampOf(inFilePath);
+        // Already applied: it comes again only once the schematic tool writes
+        // to it, and goes as soon as it can.
+        if (!now || *now == *incomingLeftBehind) {
+            if (std::remove(inFilePath.c_str()) == 0) incomingLeftBehind.reset();
+            return true;
+        }
+        offset = ResumeOffset(*incomingLeftBehind, *now);
+    }
+    UniqueHandle file = OpenIncomingFile(inFilePath, offset);
     // Tried again on the next tick.
     if (!file) return true;
 
     bool terminate = false;
-    applyingIncoming = 1;
-    ApplyIncomingFile(file.Get(), terminate);
-    applyingIncoming = 0;
+    try {
+        ApplyIncomingFile(file.Get(), terminate);
+    } catch (...) {
+        // Whatever ended the reading, the lines taken are not applied twice.
+        file.Reset();
+        DisposeOfIncomingFile();
+        throw;
+    }
     file.Reset();
-    std::remove(inFilePath.c_str());
+    DisposeOfIncomingFile();
 
     if (!terminate) return true;
     try {
@@ -34,23 +148,27 @@ bool VantikTool::ReadIncoming() {
     return false;
 }
 
-void VantikTool::ApplyIncomingFile(std::FILE* file, bool& terminate) {
+void VantikTool::ApplyIncomingFile(HANDLE file, bool& terminate) {
     const HostDocument document(hostDocument);
-    const bool updating = SUCCEEDED(document.BeginUpdate());
-    // A read that fails half-way ends the file there, as a line reader would.
-    std::string text;
-    ReadToEnd(file, text);
-    for (std::string_view rest = text; !rest.empty();) {
-        const std::string line(NextReadPiece(rest));
-        rest.remove_prefix(line.size());
-        LogIncoming(line);
-        if (!ParseMessage(line, terminate)) break;
+    const ApplyingScope applying(applyingIncoming);
+    const UpdateBracket update(document);
+    PieceReader reader(file);
+    std::string piece;
+    while (reader.Next(piece)) {
+        LogIncoming(std::string(MessageText(piece)));
+        if (!ParseMessage(piece, terminate)) break;
     }
-    if (!updating) return;
-    try {
-        document.EndUpdate();
-    } catch (const HostError&) {
+}
+
+// A file once applied is never applied again: it is deleted, else emptied,
+// else remembered as it is now and passed over until it changes.
+void VantikTool::DisposeOfIncomingFile() {
+    if (std::remove(inFilePath.c_str()) == 0) {
+        incomingLeftBehind.reset();
+        return;
     }
+    EmptyFile(inFilePath);
+    incomingLeftBehind = StampOf(inFilePath);
 }
 
 bool VantikTool::ParseMessage(const std::string& line, bool& terminate) {

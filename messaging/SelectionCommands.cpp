@@ -3,7 +3,8 @@
 namespace vantik {
 
 bool IsSafeCommandName(std::string_view name) {
-    return name.find_first_of("\"\r\n") == std::string_view::npos;
+    constexpr std::string_view kUnsafe("\"\r\n\0", 4);
+    return name.find_first_of(kUnsafe) == std::string_view::npos;
 }
 
 CommandBuilder::CommandBuilder(std::string_view prefix) : prefix_(prefix) {}

@@ -37,8 +37,9 @@ constexpr std::string_view kTerminateCrossprobeCommand = "$ly_sx_terminate_cross
 constexpr std::string_view kSwitchToSchematicCommand = "$SwitchToSX()";
 
 // A name goes between double quotes on one line of the schematic tool's
-// script: a double quote would end the string early and a CR or LF would start
-// a script line of its own, so a name holding any of them is never sent.
+// script: a double quote would end the string early, a CR or LF would start
+// a script line of its own and a NUL would cut the line, so a name holding any
+// of them is never sent.
 bool IsSafeCommandName(std::string_view name);
 
 // Builds the commands of one handler run with one prefix. The open command

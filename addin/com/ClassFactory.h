@@ -1,5 +1,6 @@
 #pragma once
 #include "addin/com/ComObject.h"
+#include "addin/com/EntryGuard.h"
 
 namespace vantik {
 
@@ -10,11 +11,13 @@ public:
     static constexpr bool kLocksModule = false;
 
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        // The tool object is never aggregated.
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return CreateComInstance<T>(iid, object);
+        return Guarded([&] {
+            if (!object) return E_POINTER;
+            *object = nullptr;
+            // The tool object is never aggregated.
+            if (outer) return CLASS_E_NOAGGREGATION;
+            return CreateComInstance<T>(iid, object);
+        });
     }
     STDMETHODIMP LockServer(BOOL lock) override {
         if (lock) {

@@ -2,6 +2,7 @@
 // applied to the reference host.
 #include <gtest/gtest.h>
 
+#include "fsutil/UniqueResource.h"
 #include "tests/addin/ToolFixture.h"
 
 namespace vantik::test {
@@ -119,6 +120,83 @@ TEST_F(IncomingReaderTest, FailingHostCallsEndOnlyTheirLine) {
     // A failing ToolTerminated still ends the polling.
     document->layout.faults = {{"ToolTerminated", refhost::HostFault::NegativeStatus}};
     Apply("TerminateXprobe\n", false);
+}
+
+// Reading and applying take turns: a message the schematic tool appends while
+// earlier ones are being applied is read with them, not deleted unread.
+TEST_F(IncomingReaderTest, MessageAppendedWhileTheFileIsAppliedIsApplied) {
+    document->fireSelectionEvents = false;
+    document->onCall = [this](const std::string& call) {
+        if (call != "SelectInstance I1") return;
+        const UniqueHandle file(::CreateFileA(tool->inFilePath.c_str(), FILE_APPEND_DATA,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        ::WriteFile(file.Get(), "net S VCC\n", 10, &written, nullptr);
+    };
+    EXPECT_EQ(Apply("instance S I1\n"), (Strings{"BeginUpdate", "SelectInstance I1", "SelectNet VCC", "EndUpdate"}));
+    document->onCall = nullptr;
+}
+
+TEST_F(IncomingReaderTest, OddBytesAreReadAsTheyStand) {
+    using namespace std::string_literals;
+    ScopedEnvironment logging("TLK_ENABLE_VANTIK_LOG", "1");
+    MakeTool();
+    document->fireSelectionEvents = false;
+    // A NUL ends its line's text; the next line is still read.
+    EXPECT_EQ(Apply("net S A\0junk\nnet S B\n"s), (Strings{"BeginUpdate", "SelectNet A", "SelectNet B", "EndUpdate"}));
+    EXPECT_EQ(ReadFileBytes(exchange + "LogSX.txt"), "net S A\r\nnet S B\r\n\r\n");
+    // A 0x1A is a byte like any other, not the end of the file.
+    EXPECT_EQ(Apply("net S A \x1a\nnet S B\n"), (Strings{"BeginUpdate", "SelectNet A", "SelectNet B", "EndUpdate"}));
+}
+
+// Without a link nothing is read, whatever the exchange paths hold.
+TEST_F(IncomingReaderTest, NothingIsReadWithoutALink) {
+    WriteIncoming("instance S U1\n");
+    tool->exchangeResolved = false;
+    EXPECT_TRUE(tool->ReadIncoming());
+    EXPECT_TRUE(document->layout.calls.empty());
+    EXPECT_TRUE(FileExists(tool->inFilePath));
+}
+
+// An incoming file that cannot be deleted is never applied twice. Another
+// handle on it that does not share deletion (and, in the second case, writing)
+// makes the delete (and the emptying) fail for real.
+TEST_F(IncomingReaderTest, FileThatCannotBeDeletedIsNeverAppliedTwice) {
+    document->fireSelectionEvents = false;
+    struct Case {
+        const char* name;
+        DWORD share;
+    };
+    for (const Case& c : {Case{"emptied instead", FILE_SHARE_READ | FILE_SHARE_WRITE}, Case{"kept as it is", FILE_SHARE_READ}}) {
+        SCOPED_TRACE(c.name);
+        WriteIncoming("net S GND\n");
+        UniqueHandle holder(::CreateFileA(tool->inFilePath.c_str(), GENERIC_READ | GENERIC_WRITE, c.share, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder);
+        document->layout.ClearCalls();
+        EXPECT_TRUE(tool->ReadIncoming());
+        EXPECT_EQ(document->layout.calls, (Strings{"BeginUpdate", "SelectNet GND", "EndUpdate"}));
+
+        document->layout.ClearCalls();
+        EXPECT_TRUE(tool->ReadIncoming());
+        EXPECT_TRUE(document->layout.calls.empty());
+
+        // What the schematic tool adds later is read, and only that.
+        ASSERT_NE(::SetFilePointer(holder.Get(), 0, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+        DWORD written = 0;
+        ASSERT_TRUE(::WriteFile(holder.Get(), "net S VCC\n", 10, &written, nullptr));
+        document->layout.ClearCalls();
+        EXPECT_TRUE(tool->ReadIncoming());
+        EXPECT_EQ(document->layout.calls, (Strings{"BeginUpdate", "SelectNet VCC", "EndUpdate"}));
+
+        // Once it can go, it goes.
+        holder.Reset();
+        document->layout.ClearCalls();
+        EXPECT_TRUE(tool->ReadIncoming());
+        EXPECT_TRUE(document->layout.calls.empty());
+        EXPECT_FALSE(FileExists(tool->inFilePath));
+    }
 }
 
 TEST_F(IncomingReaderTest, NoIncomingFileTouchesNothing) {

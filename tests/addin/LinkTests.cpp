@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "VantikToolSX.h"
 #include "tests/addin/HostFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "fsutil/UniqueResource.h"
 #include "tests/support/MessageBoxWatcher.h"
 
 namespace vantik::test {
@@ -181,6 +183,82 @@ TEST_F(LinkTest, EmptyExchangeVariableRegistersAndRemovesInTheDriveRoot) {
         std::remove(file.c_str());
     }
     ::RemoveDirectoryA(current.c_str());
+}
+
+// Sends made without a link are dropped: none of them may turn up in the
+// first batch of the next link, where a terminate command would end it at once.
+TEST_F(LinkTest, SendsWithoutALinkNeverReachTheNextLink) {
+    struct Prelude {
+        const char* name;
+        std::function<void(IHostToolLink*)> run;
+    };
+    const Prelude preludes[] = {
+        {"link end before any link start", [](IHostToolLink* tool) { tool->EndLink(); }},
+        {"link end twice",
+         [this](IHostToolLink* tool) {
+             ASSERT_EQ(StartLink(tool, designDirectory), S_OK);
+             tool->EndLink();
+             std::remove(Exchange("ly_to_sx_pipe").c_str());
+             tool->EndLink();
+         }},
+        {"link refused with 103, a selection, then link end",
+         [this](IHostToolLink* tool) {
+             MessageBoxWatcher watcher;
+             ASSERT_EQ(StartLink(tool, scratch.Path("missing")), E_FAIL);
+             document->layout.selectedComponents = {"U2"};
+             document->Fire(4);
+             tool->EndLink();
+         }},
+    };
+    for (const Prelude& prelude : preludes) {
+        SCOPED_TRACE(prelude.name);
+        ComPtr<IHostToolLink> tool = NewTool();
+        prelude.run(tool.Get());
+        ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
+        document->layout.selectedComponents = {"U1"};
+        ASSERT_HRESULT_SUCCEEDED(document->Fire(4));
+        EXPECT_EQ(ReadFileBytes(Exchange("ly_to_sx_pipe")),
+                  "$crossprobe_unselect_all()\r\n$ly_sx_action([[@select, @instance, [\"I1\"]]]);\r\n");
+        std::remove(Exchange("ly_to_sx_pipe").c_str());
+        tool->EndLink();
+        std::remove(Exchange("ly_to_sx_pipe").c_str());
+    }
+}
+
+// The incoming file is read a piece at a time: a file far larger than the
+// host's address space costs one piece of memory, and polling goes on.
+TEST_F(LinkTest, HugeIncomingFileIsSurvivedAndTheNextTickWorks) {
+    ComPtr<IHostToolLink> tool = NewTool();
+    ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
+    {
+        const UniqueHandle file(::CreateFileA(Exchange("sx_to_ly_pipe").c_str(), GENERIC_WRITE, 0, nullptr,
+                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+        LARGE_INTEGER size;
+        size.QuadPart = 3LL << 30;
+        ASSERT_TRUE(::SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(::SetEndOfFile(file.Get()));
+    }
+    EXPECT_TRUE(refhost::PumpUntil([&] { return !FileExists(Exchange("sx_to_ly_pipe")); }, 10000));
+    WriteFileText(Exchange("sx_to_ly_pipe"), "instance S I1\n");
+    EXPECT_TRUE(PumpUntilCalled("SelectInstance I1"));
+    EXPECT_EQ(tool->EndLink(), S_OK);
+}
+
+// A byte that ends a text-mode stream must not hide the live layout process
+// listed after it: two layout processes would then drive one schematic tool.
+TEST_F(LinkTest, LiveLayoutProcessAfterA0x1AInTheLockFileRefusesTheLink) {
+    ChildProcess other("sleep 60");
+    ASSERT_TRUE(other.Started());
+    const std::string lock = "Routana 2147483000\r\n\x1a\r\nRoutana " + std::to_string(other.Id()) + "\r\n";
+    ASSERT_TRUE(WriteBytes(Exchange("sx_ly.lock"), lock));
+    MessageBoxWatcher watcher;
+    ComPtr<IHostToolLink> tool = NewTool();
+    EXPECT_EQ(StartLink(tool.Get(), designDirectory), E_FAIL);
+    ExpectOneBox(watcher, "Design Ostrine is already cross probing with another instance of this application.",
+                 BoxIcon::Warning);
+    tool->EndLink();
+    EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), lock);
 }
 
 TEST_F(LinkTest, NullDocumentIsRefusedAndChangesNothing) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "addin/VantikTool.h"
+#include "fsutil/Clock.h"
 #include "tests/addin/HostFixture.h"
 
 namespace vantik::test {
@@ -84,6 +85,30 @@ TEST_F(PollTimerTest, ReleaseStopsTheTimerOfAToolThatStillHoldsIt) {
     EXPECT_EQ(pollTimerId, 0u);
     EXPECT_EQ(currentTool, nullptr);
     EXPECT_FALSE(::KillTimer(nullptr, armed));
+}
+
+// An exception inside the component (here out of the clock, which every link
+// start, event and tick reads) never reaches the host: the entry answers a
+// failure, and the component works on once the cause is gone.
+TEST_F(PollTimerTest, NoExceptionLeavesTheComponentAndItStaysUsable) {
+    ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
+    const UINT_PTR armed = pollTimerId;
+    document->layout.selectedComponents = {"U1"};
+    WriteFileText(Exchange("ly_to_sx_pipe"), "not taken yet\r\n");
+    ClockSource() = Clock{[]() -> std::int64_t { throw std::bad_alloc(); }, [](unsigned) {}};
+
+    EXPECT_EQ(document->Fire(4), E_OUTOFMEMORY);
+    PollTick(nullptr, WM_TIMER, armed, 0);
+    EXPECT_NE(pollTimerId, 0u) << "the polling must go on";
+    EXPECT_EQ(tool->StartLink(document->Document(), Bstr::FromAnsi(designDirectory).Get(), VARIANT_FALSE),
+              E_OUTOFMEMORY);
+
+    ClockSource() = SystemClock();
+    std::remove(Exchange("ly_to_sx_pipe").c_str());
+    ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(document->Fire(4));
+    EXPECT_EQ(ReadFileBytes(Exchange("ly_to_sx_pipe")),
+              "$crossprobe_unselect_all()\r\n$ly_sx_action([[@select, @instance, [\"I1\"]]]);\r\n");
 }
 
 TEST_F(PollTimerTest, StopPollTimerForgetsTheTimer) {

@@ -141,10 +141,15 @@ TEST_F(SelectionTranslationTest, HighlightModeDecidesWhatHighlightEventsSend) {
 }
 
 TEST_F(SelectionTranslationTest, NamesThatWouldBreakTheCommandAreLeftOut) {
-    layout().componentInstances["U9"] = {"A\"B", "C\nD", "E\rF", "OK"};
+    ScopedEnvironment logging("TLK_ENABLE_VANTIK_LOG", "1");
+    MakeTool();
+    // A NUL from the host would cut the line and leave the quoted name open.
+    layout().componentInstances["U9"] = {"A\"B", "C\nD", "E\rF", std::string("I1\0x", 4), "OK", "I2"};
     layout().selectedComponents = {"U9"};
     tool->SendSelectedComponents();
-    EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@select, @instance, [\"OK\"]]]);"}));
+    const std::string command = "$ly_sx_action([[@select, @instance, [\"OK\", \"I2\"]]]);";
+    EXPECT_EQ(Outgoing(), kClear + "\r\n" + command + "\r\n");
+    EXPECT_EQ(ReadFileBytes(exchange + "LogLY.txt"), command + "\r\n");
 }
 
 TEST_F(SelectionTranslationTest, SelectionsWhileApplyingIncomingMessagesAreNotSentBack) {

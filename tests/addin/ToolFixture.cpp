@@ -31,6 +31,7 @@ void ToolFixture::MakeTool() {
 }
 
 void ToolFixture::UseExchange(const std::string& directory) {
+    tool->exchangeResolved = true;
     tool->exchangeDirectory = directory;
     tool->inFilePath = directory + "sx_to_ly_pipe";
     tool->outFilePath = directory + "ly_to_sx_pipe";

@@ -121,18 +121,27 @@ TEST(ParseIncomingLine, InstanceNameKeepsUpTo200Characters) {
     ExpectParsed({"instance S " + name + "tail\n", Action::SelectInstance, name, "", true});
 }
 
-// All pieces of a text in order, each with the line end it was read with.
-std::vector<std::string> SplitIntoReadPieces(std::string_view text) {
+TEST(ParseIncomingLine, NulEndsTheLinesText) {
+    using namespace std::string_literals;
+    ExpectParsed({"net S A\0junk\n"s, Action::SelectNet, "A", "", true});
+    ExpectParsed({"\0instance S U1\n"s, Action::None, "", "", false});
+    EXPECT_EQ(MessageText("net S A\0junk\n"s), "net S A");
+    EXPECT_EQ(MessageText("net S A\n"), "net S A\n");
+}
+
+// All pieces of a whole file in order, each with the line end it was read with.
+std::vector<std::string> SplitIntoReadPieces(std::string_view bytes) {
     std::vector<std::string> pieces;
-    while (!text.empty()) {
-        const std::string_view piece = NextReadPiece(text);
-        pieces.emplace_back(piece);
-        text.remove_prefix(piece.size());
+    while (!bytes.empty()) {
+        const ReadPiece piece = CutReadPiece(bytes, true);
+        if (!piece.complete) break;
+        pieces.push_back(piece.text);
+        bytes.remove_prefix(piece.consumed);
     }
     return pieces;
 }
 
-TEST(NextReadPiece, LinesAreTakenAsALineBufferOf1024BytesTakesThem) {
+TEST(CutReadPiece, LinesAreTakenAsALineBufferOf1024BytesTakesThem) {
     struct Case { const char* label; std::string text; std::vector<std::string> pieces; };
     const std::string a1500(1500, 'a');
     const Case cases[] = {
@@ -145,6 +154,13 @@ TEST(NextReadPiece, LinesAreTakenAsALineBufferOf1024BytesTakesThem) {
         {"1022 characters and line feed fit", std::string(1022, 'b') + "\n", {std::string(1022, 'b') + "\n"}},
         {"1023 characters leave the line feed alone", std::string(1023, 'c') + "\n",
          {std::string(1023, 'c'), "\n"}},
+        // As a text-mode stream reads them.
+        {"CR LF is a line feed", "a\r\nb\r\n", {"a\n", "b\n"}},
+        {"lone CR stays", "a\rb\n\r", {"a\rb\n", "\r"}},
+        {"CR LF counts as one character", std::string(1022, 'd') + "\r\nx", {std::string(1022, 'd') + "\n", "x"}},
+        // Unlike a text-mode stream, nothing ends the file early.
+        {"0x1A is a character", "\x1a\nnet S A\n", {"\x1a\n", "net S A\n"}},
+        {"NUL is a character", std::string("a\0b\nc\n", 6), {std::string("a\0b\n", 4), "c\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -152,7 +168,20 @@ TEST(NextReadPiece, LinesAreTakenAsALineBufferOf1024BytesTakesThem) {
     }
 }
 
-TEST(NextReadPiece, SecondPieceOf1500CharacterLineIs477AndTheLineFeed) {
+TEST(CutReadPiece, WaitsForMoreBytesWhereTheyDecideThePiece) {
+    EXPECT_FALSE(CutReadPiece("net S A", false).complete);
+    EXPECT_FALSE(CutReadPiece("net S A\r", false).complete);
+    EXPECT_FALSE(CutReadPiece("", true).complete);
+    const ReadPiece full = CutReadPiece(std::string(1100, 'e'), false);
+    EXPECT_TRUE(full.complete);
+    EXPECT_EQ(full.consumed, 1023u);
+    const ReadPiece line = CutReadPiece("net S A\r\nnet", false);
+    EXPECT_TRUE(line.complete);
+    EXPECT_EQ(line.text, "net S A\n");
+    EXPECT_EQ(line.consumed, 9u);
+}
+
+TEST(CutReadPiece, SecondPieceOf1500CharacterLineIs477AndTheLineFeed) {
     const std::vector<std::string> pieces = SplitIntoReadPieces(std::string(1500, 'z') + "\n");
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].size(), 1023u);

@@ -175,11 +175,13 @@ TEST(SplitPinAtLastHyphen, ComponentBeforeTheLastHyphen) {
 }
 
 TEST(UnsafeNames, NamesThatWouldBreakTheQuotedCommandAreLeftOut) {
-    struct Case { const char* name; bool safe; };
+    struct Case { std::string name; bool safe; };
     const Case cases[] = {
         {"U1", true},          {"", true},           {"A/B-C 1", true}, {"\\U1", true},
         {"U\"1", false},       {"U1\r", false},      {"U1\n", false},
         {"U1\"]]]);\n$evil(", false},
+        // A NUL would cut the command's line and leave its string open.
+        {std::string("I1\0x", 4), false}, {std::string(1, '\0'), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +191,7 @@ TEST(UnsafeNames, NamesThatWouldBreakTheQuotedCommandAreLeftOut) {
         const std::vector<std::string> expected =
             c.safe ? std::vector<std::string>{"U0", c.name, "U9"} : std::vector<std::string>{"U0", "U9"};
         EXPECT_EQ(NamesIn(commands[0], kSelectInstancePrefix), expected);
-        EXPECT_EQ(commands[0].find_first_of("\r\n"), std::string::npos);
+        EXPECT_EQ(commands[0].find_first_of(std::string("\r\n\0", 3)), std::string::npos);
     }
 }
 
