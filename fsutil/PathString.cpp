@@ -1,7 +1,9 @@
 #include "fsutil/PathString.h"
 
+#include "fsutil/DirectoryEntries.h"
 #include "fsutil/MultiByteScan.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/PathResolution.h"
 
 #include <mbstring.h>
 
@@ -214,6 +216,28 @@ void PathString::AppendSubdirectory(const char* text) {
     const bool namedDirectory = GetExtension().empty();
     AppendToDirectory(text);
     if (namedDirectory) AddTrailingBackslash();
+}
+
+bool PathString::ResolveDirectory(const char* relative) {
+    const std::optional<std::string> currentDirectory = CurrentDirectory();
+    if (!currentDirectory) return false;
+    const std::optional<std::string> directory = ResolvedPath(DirectoryPart(), relative, *currentDirectory);
+    if (!directory) return false;
+    const PathString fileName = FileNamePart();
+    ComposePath(nullptr, directory->c_str(), fileName.c_str(), nullptr);
+    return true;
+}
+
+PathString PathString::ExpandLongPath() const {
+    const std::optional<LongPathLookups> plan = PlanLongPathLookups(*this);
+    if (!plan) return *this;
+    std::string storedNames;
+    for (const std::string& lookup : plan->lookups) {
+        const std::optional<std::string> name = StoredName(lookup);
+        if (!name) return *this;
+        storedNames = storedNames.empty() ? *name : *name + "\\" + storedNames;
+    }
+    return PathString(plan->root + "\\" + storedNames);
 }
 
 }  // namespace vantik

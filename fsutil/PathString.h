@@ -84,6 +84,19 @@ public:
     // AppendToDirectory; a path that named a directory (no extension) then
     // ends in a backslash unless it came out empty.
     void AppendSubdirectory(const char* text);
+
+    // The directory part made absolute against the current directory and
+    // relative with ResolvedPath (fsutil/PathResolution.h), the file name put
+    // back behind it. False, with the path unchanged, when the current
+    // directory cannot be read or ResolvedPath gives nothing. No length limit.
+    bool ResolveDirectory(const char* relative = nullptr);
+    bool MakeAbsolute() { return ResolveDirectory(nullptr); }
+
+    // The path with each component below its drive as the file system stores
+    // it (long names, stored letter case); the drive stays as written. A path
+    // without a drive followed by a backslash, or one that names nothing,
+    // comes back as it is.
+    PathString ExpandLongPath() const;
 };
 
 bool EqualsNoCase(const PathString& path, const char* text);
