@@ -66,6 +66,53 @@ public:
     // whole path, errorText the system's text; levels made before stay) or
     // NotAnAbsolutePath.
     DirectoryResult MakePath();
+
+    // The tree operations below enumerate path's entries whether or not path
+    // ends in a backslash. All but the backup operations begin by clearing the
+    // recorded failure, and answer NotADirectory when path is not a directory.
+    // A subdirectory's failure ends the level above and its record is copied up.
+
+    // Copies the files of path into destination (a backslash is added to it).
+    // A missing destination is made with MakePath when create is set (its
+    // failure is passed on), else DestinationNotCreated; a null or empty
+    // destination is DestinationNotCreated too. With onlyChanged a file whose
+    // target has the same size and modification time is skipped. With a
+    // backupSuffix (not empty) an existing target directly in destination is
+    // first moved to target.suffix; an existing backup stays, and a failing
+    // move does not stop the copy. With recurse, subdirectories are copied
+    // into their namesakes under destination, without backups; destination
+    // itself is skipped at every level, so a destination inside the tree is
+    // not copied into itself. CopyFileFailed records the source file.
+    DirectoryResult CopyTree(const char* destination, bool create, bool recurse, bool onlyChanged,
+                             const char* backupSuffix = nullptr);
+    DirectoryResult CopyTree(const std::string& destination, bool create, bool recurse, bool onlyChanged,
+                             const char* backupSuffix = nullptr);
+
+    // Moves the directory to newPath; with adopt, path becomes newPath as
+    // given. MoveFailed records the system's text with an empty failedPath.
+    DirectoryResult MoveTo(const char* newPath, bool adopt);
+    DirectoryResult MoveTo(const std::string& newPath, bool adopt);
+
+    // Removes the directory; with contents, everything in it first. Without
+    // contents only an empty directory goes. A file that cannot be deleted
+    // ends it with DeleteFileFailed and that file recorded; a directory that
+    // cannot be removed (also one left non-empty by a failure below it) gives
+    // RemoveDirectoryFailed with that directory recorded.
+    DirectoryResult RemoveTree(bool contents);
+
+    // Searches the tree depth-first, in the order the entries come, for a file
+    // named fileName ignoring letter case; the first match's full path goes to
+    // foundPath (when given). Success or FileNotInTree.
+    DirectoryResult FindFileInTree(const char* fileName, std::string* foundPath = nullptr);
+
+    // Every file named X.suffix (the part before ".suffix" not empty, compared
+    // ignoring case) in the directory, and with recurse in its subdirectories:
+    // Restore copies it over X and deletes it, Discard deletes it. True when
+    // all went well; false at once on the first failing copy or delete, and
+    // for a missing directory or a null or empty suffix. The recorded failure
+    // is left as it was.
+    bool RestoreBackups(const char* suffix, bool recurse) const;
+    bool DiscardBackups(const char* suffix, bool recurse) const;
 };
 
 }  // namespace vantik

@@ -1,7 +1,9 @@
 #include "fsutil/PathString.h"
 
+#include "fsutil/DirectoryEntries.h"
 #include "fsutil/MultiByteScan.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/PathResolution.h"
 
 #include <mbstring.h>
 
@@ -70,6 +72,8 @@ PathParts Split(const char* path) {
 }
 
 bool IsNonEmpty(const char* text) { return text != nullptr && text[0] != '\0'; }
+
+const char* Text(const std::string& text) { return text.c_str(); }
 
 void AssignIfRequested(std::string* output, std::string& value) {
     if (output != nullptr) *output = std::move(value);
@@ -152,6 +156,88 @@ PathString PathString::FileNamePart() const {
     PathString result(parts.baseName);
     if (!parts.extension.empty()) result.append("." + parts.extension);
     return result;
+}
+
+void PathString::SetDirectory(const PathString& other) {
+    const PathParts parts = Split(c_str());
+    ComposePath(Text(parts.drive), Text(other.GetDirectory()), Text(parts.baseName), Text(parts.extension));
+}
+
+void PathString::SetDirectoryIfMissing(const PathString& other) {
+    if (GetDirectory().empty()) SetDirectory(other);
+}
+
+void PathString::SetDriveAndDirectory(const PathString& other) {
+    const PathParts parts = Split(c_str());
+    const PathParts given = Split(other.c_str());
+    ComposePath(Text(given.drive), Text(given.directory), Text(parts.baseName), Text(parts.extension));
+}
+
+void PathString::FillDriveAndDirectory(const PathString& other) {
+    PathParts parts = Split(c_str());
+    if (!parts.drive.empty() && !parts.directory.empty()) return;
+    const PathParts given = Split(other.c_str());
+    if (parts.drive.empty()) parts.drive = given.drive;
+    if (parts.directory.empty()) parts.directory = given.directory;
+    ComposePath(Text(parts.drive), Text(parts.directory), Text(parts.baseName), Text(parts.extension));
+}
+
+void PathString::SetFileName(const char* fileName) {
+    const PathParts parts = Split(c_str());
+    ComposePath(Text(parts.drive), Text(parts.directory), fileName, nullptr);
+}
+
+void PathString::SetFileNameFrom(const PathString& other) {
+    const PathParts parts = Split(c_str());
+    const PathParts given = Split(other.c_str());
+    ComposePath(Text(parts.drive), Text(parts.directory), Text(given.baseName), Text(given.extension));
+}
+
+void PathString::SetExtension(const char* text) {
+    const PathParts parts = Split(c_str());
+    const PathParts given = Split(text != nullptr ? text : "");
+    const std::string& extension = given.extension.empty() ? given.baseName : given.extension;
+    ComposePath(Text(parts.drive), Text(parts.directory), Text(parts.baseName), Text(extension));
+}
+
+void PathString::AppendToDirectory(const char* text) {
+    const PathParts parts = Split(c_str());
+    const std::string appended = text != nullptr ? text : "";
+    if (!parts.extension.empty()) {
+        ComposePath(Text(parts.drive), Text(parts.directory + appended), Text(parts.baseName),
+                    Text(parts.extension));
+        return;
+    }
+    ComposePath(Text(parts.drive), Text(parts.directory + parts.baseName + appended), nullptr, nullptr);
+    RemoveTrailingBackslash();
+}
+
+void PathString::AppendSubdirectory(const char* text) {
+    const bool namedDirectory = GetExtension().empty();
+    AppendToDirectory(text);
+    if (namedDirectory) AddTrailingBackslash();
+}
+
+bool PathString::ResolveDirectory(const char* relative) {
+    const std::optional<std::string> currentDirectory = CurrentDirectory();
+    if (!currentDirectory) return false;
+    const std::optional<std::string> directory = ResolvedPath(DirectoryPart(), relative, *currentDirectory);
+    if (!directory) return false;
+    const PathString fileName = FileNamePart();
+    ComposePath(nullptr, directory->c_str(), fileName.c_str(), nullptr);
+    return true;
+}
+
+PathString PathString::ExpandLongPath() const {
+    const std::optional<LongPathLookups> plan = PlanLongPathLookups(*this);
+    if (!plan) return *this;
+    std::string storedNames;
+    for (const std::string& lookup : plan->lookups) {
+        const std::optional<std::string> name = StoredName(lookup);
+        if (!name) return *this;
+        storedNames = storedNames.empty() ? *name : *name + "\\" + storedNames;
+    }
+    return PathString(plan->root + "\\" + storedNames);
 }
 
 }  // namespace vantik

@@ -57,6 +57,46 @@ public:
     PathString DirectoryPart() const;
     // Base name, then "." and the extension when there is one.
     PathString FileNamePart() const;
+
+    // Each replaces parts of the path as SplitPath divides it, keeps the others
+    // and puts the path together again with ComposePath.
+    // The other path's directory; its drive is ignored.
+    void SetDirectory(const PathString& other);
+    // SetDirectory, only when this path has no directory part.
+    void SetDirectoryIfMissing(const PathString& other);
+    void SetDriveAndDirectory(const PathString& other);
+    // The drive and/or directory that this path lacks, from the other path; a
+    // path with both stays exactly as it is.
+    void FillDriveAndDirectory(const PathString& other);
+    // fileName becomes the whole file name.
+    void SetFileName(const char* fileName);
+    // The other path's base name and extension.
+    void SetFileNameFrom(const PathString& other);
+    // The extension of text, or its base name when it has none: txt, .txt and
+    // a.txt all give txt. An empty or null text removes the extension.
+    void SetExtension(const char* text);
+    // A path with an extension names a file: text goes at the end of its
+    // directory (C:\a\f.txt with sub gives C:\a\sub\f.txt). Without one it names
+    // a directory: text is joined to the whole path without a separator
+    // (C:\a\b with \sub gives C:\a\b\sub, with sub C:\a\bsub) and a
+    // trailing backslash goes.
+    void AppendToDirectory(const char* text);
+    // AppendToDirectory; a path that named a directory (no extension) then
+    // ends in a backslash unless it came out empty.
+    void AppendSubdirectory(const char* text);
+
+    // The directory part made absolute against the current directory and
+    // relative with ResolvedPath (fsutil/PathResolution.h), the file name put
+    // back behind it. False, with the path unchanged, when the current
+    // directory cannot be read or ResolvedPath gives nothing. No length limit.
+    bool ResolveDirectory(const char* relative = nullptr);
+    bool MakeAbsolute() { return ResolveDirectory(nullptr); }
+
+    // The path with each component below its drive as the file system stores
+    // it (long names, stored letter case); the drive stays as written. A path
+    // without a drive followed by a backslash, or one that names nothing,
+    // comes back as it is.
+    PathString ExpandLongPath() const;
 };
 
 bool EqualsNoCase(const PathString& path, const char* text);

@@ -4,6 +4,7 @@
 
 #include "fsutil/DirectoryOperation.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/PathResolution.h"
 #include "fsutil/PathString.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,16 @@ TEST_F(CodePage, SingleByteCodePageSplitsAtTheSameByte) {
     PathString("C:\\d\x95\x5Cx.txt").SplitPath(nullptr, &directory, &baseName, nullptr);
     EXPECT_EQ(directory, "\\d\x95\x5C");
     EXPECT_EQ(baseName, "x");
+}
+
+TEST_F(CodePage, ResolvingAndLongPathLookupsSkipSecondByte) {
+    Use(932);
+    // The current directory ends in the double-byte character, not in a backslash.
+    EXPECT_EQ(ResolvedPath(".", nullptr, "C:\\a\\\x95\x5C"), std::optional<std::string>("C:\\a\\\x95\x5C\\"));
+    EXPECT_EQ(ResolvedPath("..", nullptr, "C:\\a\\b\x95\x5C" "c"), std::optional<std::string>("C:\\a\\"));
+    const std::optional<LongPathLookups> plan = PlanLongPathLookups("C:\\a\x95\x5C" "b\\f.txt");
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->lookups, (std::vector<std::string>{"C:\\a\x95\x5C" "b\\f.txt", "C:\\a\x95\x5C" "b"}));
 }
 
 }  // namespace

@@ -178,6 +178,108 @@ TEST_F(PathComposing, DirectoryPartAndFileNamePart) {
     }
 }
 
+using PathEditing = SingleByteCodePage;
+
+TEST_F(PathEditing, PartsTakenFromAnotherPath) {
+    struct Case {
+        const char* path;
+        const char* other;
+        const char* setDirectory;
+        const char* setDirectoryIfMissing;
+        const char* setDriveAndDirectory;
+        const char* fillDriveAndDirectory;
+        const char* setFileNameFrom;
+    };
+    const Case cases[] = {
+        {R"(C:\a\f.txt)", R"(D:\b\c\g.doc)", R"(C:\b\c\f.txt)", R"(C:\a\f.txt)", R"(D:\b\c\f.txt)", R"(C:\a\f.txt)",
+         R"(C:\a\g.doc)"},
+        {"f.txt", R"(D:\b\g.doc)", R"(\b\f.txt)", R"(\b\f.txt)", R"(D:\b\f.txt)", R"(D:\b\f.txt)", "g.doc"},
+        {R"(\a\f.txt)", R"(D:\b\g.doc)", R"(\b\f.txt)", R"(\a\f.txt)", R"(D:\b\f.txt)", R"(D:\a\f.txt)",
+         R"(\a\g.doc)"},
+        {"C:f.txt", R"(D:\b\g)", R"(C:\b\f.txt)", R"(C:\b\f.txt)", R"(D:\b\f.txt)", R"(C:\b\f.txt)", R"(C:\g)"},
+        {"f.txt", R"(\\srv\share\g)", R"(\share\f.txt)", R"(\share\f.txt)", R"(\\srv\share\f.txt)",
+         R"(\\srv\share\f.txt)", "g"},
+        {R"(C:\a\f.txt)", "g.doc", R"(C:\f.txt)", R"(C:\a\f.txt)", "f.txt", R"(C:\a\f.txt)", R"(C:\a\g.doc)"},
+        {R"(C:\a\)", R"(D:\b\g.doc)", R"(C:\b\)", R"(C:\a\)", R"(D:\b\)", R"(C:\a\)", R"(C:\a\g.doc)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " from " + c.other);
+        const PathString other(c.other);
+        PathString path(c.path);
+        path.SetDirectory(other);
+        EXPECT_EQ(path.str(), c.setDirectory);
+        path = c.path;
+        path.SetDirectoryIfMissing(other);
+        EXPECT_EQ(path.str(), c.setDirectoryIfMissing);
+        path = c.path;
+        path.SetDriveAndDirectory(other);
+        EXPECT_EQ(path.str(), c.setDriveAndDirectory);
+        path = c.path;
+        path.FillDriveAndDirectory(other);
+        EXPECT_EQ(path.str(), c.fillDriveAndDirectory);
+        path = c.path;
+        path.SetFileNameFrom(other);
+        EXPECT_EQ(path.str(), c.setFileNameFrom);
+    }
+}
+
+TEST_F(PathEditing, SetFileNameAndSetExtension) {
+    struct Case {
+        const char* path;
+        const char* text;
+        const char* setFileName;
+        const char* setExtension;
+    };
+    const Case cases[] = {
+        {R"(C:\a\f.doc)", "txt", R"(C:\a\txt)", R"(C:\a\f.txt)"},
+        {R"(C:\a\f.doc)", ".txt", R"(C:\a\.txt)", R"(C:\a\f.txt)"},
+        {R"(C:\a\f.doc)", "a.txt", R"(C:\a\a.txt)", R"(C:\a\f.txt)"},
+        {R"(C:\a\f.doc)", "", R"(C:\a\)", R"(C:\a\f)"},
+        {R"(C:\a\f.doc)", nullptr, R"(C:\a\)", R"(C:\a\f)"},
+        {R"(C:\dir.d\file)", "x", R"(C:\dir.d\x)", R"(C:\dir.d\file.x)"},
+        {"archive.tar.gz", "zip", "zip", "archive.tar.zip"},
+        {R"(\\srv\share\f)", "g.txt", R"(\\srv\share\g.txt)", R"(\\srv\share\f.txt)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " with " + (c.text ? c.text : "(null)"));
+        PathString named(c.path);
+        named.SetFileName(c.text);
+        EXPECT_EQ(named.str(), c.setFileName);
+        PathString extended(c.path);
+        extended.SetExtension(c.text);
+        EXPECT_EQ(extended.str(), c.setExtension);
+    }
+}
+
+TEST_F(PathEditing, AppendToDirectoryAndSubdirectory) {
+    struct Case {
+        const char* path;
+        const char* text;
+        const char* appendToDirectory;
+        const char* appendSubdirectory;
+    };
+    const Case cases[] = {
+        {R"(C:\a\f.txt)", "sub", R"(C:\a\sub\f.txt)", R"(C:\a\sub\f.txt)"},
+        {R"(C:\a\b)", R"(\sub)", R"(C:\a\b\sub)", R"(C:\a\b\sub\)"},
+        {R"(C:\a\b)", "sub", R"(C:\a\bsub)", R"(C:\a\bsub\)"},
+        {R"(C:\a\)", "sub", R"(C:\a\sub)", R"(C:\a\sub\)"},
+        {R"(C:\a\b)", "", R"(C:\a\b)", R"(C:\a\b\)"},
+        {R"(C:\a\f.txt)", "", R"(C:\a\f.txt)", R"(C:\a\f.txt)"},
+        {"rel", R"(\x)", R"(rel\x)", R"(rel\x\)"},
+        {"", "", "", ""},
+        {"", nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " + " + (c.text ? c.text : "(null)"));
+        PathString appended(c.path);
+        appended.AppendToDirectory(c.text);
+        EXPECT_EQ(appended.str(), c.appendToDirectory);
+        PathString subdirectory(c.path);
+        subdirectory.AppendSubdirectory(c.text);
+        EXPECT_EQ(subdirectory.str(), c.appendSubdirectory);
+    }
+}
+
 TEST_F(TrailingBackslash, AddAndRemoveOneBackslash) {
     struct Case {
         const char* text;

@@ -1,0 +1,149 @@
+#include "fsutil/PathResolution.h"
+
+#include "fsutil/MultiByteScan.h"
+#include "fsutil/PathChecks.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace vantik {
+
+namespace {
+
+constexpr std::int16_t kBackslash = '\\';
+
+bool EndsInBackslash(const std::string& text) { return LastCharacter(text.c_str()) == kBackslash; }
+
+std::string WithoutTrailingBackslash(std::string text) {
+    if (EndsInBackslash(text)) text.pop_back();
+    return text;
+}
+
+// text is dots alone or dots followed by a backslash and more.
+bool BeginsWithComponent(std::string_view text, std::string_view dots) {
+    if (text.substr(0, dots.size()) != dots) return false;
+    return text.size() == dots.size() || text[dots.size()] == '\\';
+}
+
+std::string_view AfterComponent(std::string_view text, std::string_view dots) {
+    return text.substr(text.size() > dots.size() ? dots.size() + 1 : dots.size());
+}
+
+std::string Joined(std::string directory, std::string_view rest) {
+    if (!EndsInBackslash(directory)) directory.push_back('\\');
+    directory.append(rest);
+    return directory;
+}
+
+// A directory without a backslash (C:) is the top and stays as it is.
+std::string Parent(const std::string& directory) {
+    const char* separator = FindLastBackslash(directory.c_str());
+    if (separator == nullptr) return directory;
+    return directory.substr(0, static_cast<std::size_t>(separator - directory.c_str()));
+}
+
+// Leading ".." components beyond the top are used up there, so that what
+// follows them is kept.
+std::string Climbed(std::string directory, std::string_view rest) {
+    while (BeginsWithComponent(rest, "..")) {
+        if (!directory.empty()) directory = Parent(directory);
+        rest = AfterComponent(rest, "..");
+    }
+    if (directory.empty()) return "\\" + std::string(rest);
+    return Joined(std::move(directory), rest);
+}
+
+bool IsRooted(std::string_view path) {
+    if (!path.empty() && path[0] == '\\') return true;
+    const std::size_t colon = path.rfind(':');
+    return colon != std::string_view::npos && colon + 1 < path.size() &&
+           (path[colon + 1] == '\\' || path[colon + 1] == '/');
+}
+
+bool HasDriveLetter(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+bool OnSameDrive(std::string_view path, const std::string& directory) {
+    return HasDriveLetter(directory) &&
+           std::toupper(static_cast<unsigned char>(path[0])) == std::toupper(static_cast<unsigned char>(directory[0]));
+}
+
+std::optional<std::string> Absolute(std::string_view path, const std::string& currentDirectory) {
+    if (path.empty() || path == ".") return currentDirectory;
+    if (BeginsWithComponent(path, ".")) return Joined(currentDirectory, AfterComponent(path, "."));
+    if (BeginsWithComponent(path, "..")) return Climbed(WithoutTrailingBackslash(currentDirectory), path);
+    if (IsRooted(path)) return std::string(path);
+    if (HasDriveLetter(path)) {
+        if (!OnSameDrive(path, currentDirectory)) return std::nullopt;
+        return Joined(currentDirectory, path.substr(2));
+    }
+    return Joined(currentDirectory, path);
+}
+
+std::string ApplyRelative(std::string absolute, std::string_view relative) {
+    if (BeginsWithComponent(relative, ".")) return absolute + std::string(AfterComponent(relative, "."));
+    if (BeginsWithComponent(relative, "..")) return Climbed(WithoutTrailingBackslash(absolute), relative);
+    if (relative[0] == '\\' || (relative.size() >= 2 && relative[1] == ':')) return std::string(relative);
+    return absolute + std::string(relative);
+}
+
+bool HasWildcard(const std::string& path) { return path.find_first_of("*?") != std::string::npos; }
+
+}  // namespace
+
+std::optional<std::string> CurrentDirectory() {
+    std::string directory(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(directory.size()), directory.data());
+        if (length == 0) return std::nullopt;
+        if (length < directory.size()) {
+            directory.resize(length);
+            return directory;
+        }
+        directory.resize(length);  // the size needed, terminator included
+    }
+}
+
+std::optional<std::string> ResolvedPath(std::string_view path, const char* relative,
+                                        const std::string& currentDirectory) {
+    std::optional<std::string> absolute = Absolute(path, currentDirectory);
+    if (!absolute) return std::nullopt;
+    if (!EndsInBackslash(*absolute)) absolute->push_back('\\');
+    if (relative == nullptr || relative[0] == '\0') return absolute;
+    return ApplyRelative(std::move(*absolute), relative);
+}
+
+bool ResolvePath(char* buffer, std::size_t capacity, const char* relative) {
+    if (buffer == nullptr || capacity == 0) return false;
+    const std::size_t length = strnlen(buffer, capacity);
+    if (length == capacity) return false;
+    const std::optional<std::string> currentDirectory = CurrentDirectory();
+    if (!currentDirectory) return false;
+    const std::optional<std::string> resolved =
+        ResolvedPath(std::string_view(buffer, length), relative, *currentDirectory);
+    if (!resolved || resolved->size() >= capacity) return false;
+    std::memcpy(buffer, resolved->c_str(), resolved->size() + 1);
+    return true;
+}
+
+std::optional<LongPathLookups> PlanLongPathLookups(const std::string& path) {
+    const std::size_t rootEnd = path.rfind(":\\");
+    if (rootEnd == std::string::npos || HasWildcard(path)) return std::nullopt;
+    LongPathLookups plan;
+    plan.root = path.substr(0, rootEnd + 1);
+    std::string lookup = path;
+    while (lookup.size() > rootEnd + 1) {
+        const char* separator = FindLastBackslash(lookup.c_str());
+        if (separator == nullptr) return std::nullopt;
+        const std::size_t cut = static_cast<std::size_t>(separator - lookup.c_str());
+        if (cut + 1 == lookup.size()) return std::nullopt;  // empty component
+        plan.lookups.push_back(lookup);
+        lookup.erase(cut);
+    }
+    return plan;
+}
+
+}  // namespace vantik

@@ -1,0 +1,60 @@
+#pragma once
+// Making a path absolute against the current directory, and the way a path is
+// taken apart to look up the names the file system stores for it. The text
+// rules are pure functions that are handed the current directory; only
+// CurrentDirectory and the buffer form of ResolvePath ask the system.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantik {
+
+// The process's current directory, however long; nothing when it cannot be read.
+std::optional<std::string> CurrentDirectory();
+
+// path made absolute against currentDirectory, then relative applied to it
+// (null or empty: none):
+// - path empty or ".": the current directory; ".\x": the current directory and x;
+// - "..", "..\x": one level up for each leading ".." (a drive such as C: is the
+//   top and stays; beyond the top of a path without a drive only "\" stays),
+//   then what remains;
+// - beginning with "\" or with a drive followed by "\" or "/": unchanged;
+// - C:x (drive-relative) on the current directory's drive: against the current
+//   directory; on another drive: nothing, as that drive's current directory is
+//   not known here;
+// - anything else: the current directory and path.
+// The result then ends in a backslash. relative "." or ".\x" appends x; ".."
+// or "..\x" climbs from the result as above; a text beginning with "\" or with
+// a drive (second character ":") replaces the result; anything else is
+// appended. Pieces are joined with one backslash between them.
+std::optional<std::string> ResolvedPath(std::string_view path, const char* relative,
+                                        const std::string& currentDirectory);
+
+// Resolves the zero-terminated path in buffer (capacity bytes) against the
+// current directory as ResolvedPath does. False, with the buffer untouched,
+// when the buffer is null or not terminated within capacity, when the current
+// directory cannot be read, for a drive-relative path on another drive, and
+// when the resolved path and its terminator do not fit in capacity bytes.
+bool ResolvePath(char* buffer, std::size_t capacity, const char* relative = nullptr);
+template <std::size_t Capacity>
+bool ResolvePath(char (&buffer)[Capacity], const char* relative = nullptr) {
+    return ResolvePath(buffer, Capacity, relative);
+}
+
+// How ExpandLongPath looks a path up: root is the text up to the last ":\"
+// (its colon included), kept as written; lookups are the path itself and then
+// each parent down to the first component below the root. Nothing for a path
+// that cannot be expanded that way, which then stays as it is: one without
+// ":\" (C:name, C:, \\server\share\x), one with an empty component (a trailing
+// or doubled backslash), and one with a wildcard, whose lookup would answer
+// some other entry's name.
+struct LongPathLookups {
+    std::string root;
+    std::vector<std::string> lookups;
+};
+std::optional<LongPathLookups> PlanLongPathLookups(const std::string& path);
+
+}  // namespace vantik
