@@ -123,23 +123,27 @@ TEST(LockFileText, WrittenEntriesReadBackUnchanged) {
 }
 
 // Removal writes back what it read; whatever the text held, the entries read
-// back from what it writes must be the entries it kept. Texts are drawn from
-// tokens that stress the reading: numbers that may be tool tokens, schematic
-// entries with and without viewpoints, line ends in odd places.
+// back from what it writes must be the entries it kept. The texts are drawn
+// entry by entry from parts that stress the reading: numbers that may be tool
+// tokens, schematic entries with and without viewpoints, line ends in odd
+// places or missing, odd bytes.
 TEST(LockFileText, RewrittenEntriesReadBackAsTheyWereRead) {
-    const std::string pieces[] = {"SX", "sx", "Routana", "Quill", "pcb_design_vpt", "7", "3376", "-", "+4", "12x",
-                                  "x12", "99999999999", " ", "\t", "\r\n", "\n", "\r", "\x1a", std::string(1, '\0')};
+    const std::string tools[] = {"SX", "sx", "Routana", "Quill", "pcb_design_vpt", "7", "3376", "\x1a"};
+    const std::string numbers[] = {"7", "3376", "12x", "+4", "-", "99999999999", ""};
+    const std::string viewpoints[] = {"", "", "pcb_design_vpt", "7", "Routana", std::string(1, '\0')};
+    const std::string ends[] = {" ", "\r\n", "\n", "\r", "", "\t"};
     std::uint32_t seed = 12345;
-    const auto next = [&seed] {
+    const auto pick = [&seed](const auto& parts) -> const std::string& {
         seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) & 0x7fff;
+        return parts[((seed >> 16) & 0x7fff) % std::size(parts)];
     };
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < 50000; ++round) {
         std::string text;
-        const int count = static_cast<int>(next() % 12);
-        for (int piece = 0; piece < count; ++piece) {
-            text += pieces[next() % std::size(pieces)];
-            if (next() % 3 == 0) text += ' ';
+        for (int entry = 0; entry < 4; ++entry) {
+            text += pick(tools) + pick(ends) + pick(numbers);
+            const std::string& viewpoint = pick(viewpoints);
+            if (!viewpoint.empty()) text += pick(ends) + viewpoint;
+            text += pick(ends);
         }
         const LockEntries read = ParseLockEntries(text);
         for (const std::int32_t removed : {7, 3376, 0}) {
