@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "addin/VantikTool.h"
-#include "addin/com/Bstr.h"
-#include "addin/com/EntryGuard.h"
-#include "addin/com/ConnectionPoints.h"
-#include "addin/com/TypeInfoDispatch.h"
-#include "addin/com/Variant.h"
+#include "com/Bstr.h"
+#include "com/EntryGuard.h"
+#include "com/ConnectionPoints.h"
+#include "com/TypeInfoDispatch.h"
+#include "com/Variant.h"
 #include "fsutil/UniqueResource.h"
 
 namespace vantik {
@@ -31,24 +31,24 @@ const EventEntry kEventTable[] = {
     {1, &Ignore},
     {2, &Ignore},
     {3, [](VantikTool&, EventArguments&) { StopPollTimer(); }},
-    {4, [](VantikTool& tool, EventArguments&) { tool.SendSelectedComponents(); }},
-    {5, [](VantikTool& tool, EventArguments&) { tool.SendSelectedNets(); }},
-    {6, [](VantikTool& tool, EventArguments&) { tool.SendSelectedPins(); }},
+    {4, [](VantikTool& tool, EventArguments&) { tool.translator.SendSelectedComponents(); }},
+    {5, [](VantikTool& tool, EventArguments&) { tool.translator.SendSelectedNets(); }},
+    {6, [](VantikTool& tool, EventArguments&) { tool.translator.SendSelectedPins(); }},
     {7, &Ignore},
     {9, &Ignore},
-    {8, [](VantikTool& tool, EventArguments&) { tool.ClearHighlightMode(); }},
+    {8, [](VantikTool& tool, EventArguments&) { tool.translator.ClearHighlightMode(); }},
     {16, &Ignore},
     {17, &Ignore},
     {18, &Ignore},
     {19,
      [](VantikTool& tool, EventArguments& arguments) {
          const VARIANT* name = arguments.empty() ? nullptr : arguments[0].Get();
-         tool.SendComponentByName(name && V_VT(name) == VT_BSTR ? BstrToAnsi(V_BSTR(name)) : std::string());
+         tool.translator.SendComponentByName(name && V_VT(name) == VT_BSTR ? BstrToAnsi(V_BSTR(name)) : std::string());
      },
      true},
-    {21, [](VantikTool& tool, EventArguments&) { tool.SendSelectionAndHighlight(); }},
-    {22, [](VantikTool& tool, EventArguments&) { tool.SendHighlightedComponents(); }},
-    {20, [](VantikTool& tool, EventArguments&) { tool.SendSwitchToSchematic(); }},
+    {21, [](VantikTool& tool, EventArguments&) { tool.translator.SendSelectionAndHighlight(); }},
+    {22, [](VantikTool& tool, EventArguments&) { tool.translator.SendHighlightedComponents(); }},
+    {20, [](VantikTool& tool, EventArguments&) { tool.channel.SendCommand(std::string(kSwitchToSchematicCommand)); }},
 };
 
 const EventEntry* FindEvent(DISPID id) {

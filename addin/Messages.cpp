@@ -4,7 +4,7 @@
 #include <string>
 
 #include "addin/Module.h"
-#include "addin/VantikTool.h"
+#include "addin/Messages.h"
 
 namespace vantik {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "addin/Module.h"
 #include "addin/VantikTool.h"
-#include "addin/com/ClassFactory.h"
-#include "addin/com/EntryGuard.h"
+#include "com/ClassFactory.h"
+#include "com/EntryGuard.h"
 
 namespace {
 vantik::ComPtr<IClassFactory> cachedFactory;

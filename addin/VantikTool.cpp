@@ -4,15 +4,12 @@
 
 #include <cstdio>
 
-#include "fsutil/Clock.h"
-#include "addin/HostDocument.h"
-#include "addin/com/Bstr.h"
-#include "addin/com/EntryGuard.h"
-#include "coordination/ExchangeDirectory.h"
+#include "addin/Messages.h"
+#include "com/Bstr.h"
+#include "com/EntryGuard.h"
 #include "coordination/LockFile.h"
 #include "fsutil/Environment.h"
-#include "fsutil/PathChecks.h"
-#include "messaging/CommandChannel.h"
+#include "host/HostDocument.h"
 
 namespace vantik {
 
@@ -29,6 +26,21 @@ constexpr UINT kPollIntervalMs = 1000;
 
 void DeleteIfPresent(const std::string& path) { std::remove(path.c_str()); }
 
+std::int32_t OwnProcessId() { return static_cast<std::int32_t>(::GetCurrentProcessId()); }
+
+// The schematic tool announced its end: link end sends it nothing, and the
+// polling stops until the next link start.
+void SchematicEnded() {
+    terminatedBySchematic = true;
+    StopPollTimer();
+}
+
+// One timer per process, whatever the earlier link starts or ticks left behind.
+void ArmPollTimer() {
+    StopPollTimer();
+    pollTimerId = ::SetTimer(nullptr, kPollTimerEvent, kPollIntervalMs, &PollTick);
+}
+
 std::string SlashesToBackslashes(std::string text) {
     for (char& c : text) {
         if (c == '/') c = '\\';
@@ -38,15 +50,15 @@ std::string SlashesToBackslashes(std::string text) {
 }  // namespace
 
 VantikTool::VantikTool()
-    : loggingEnabled(ReadEnvironmentVariable("TLK_ENABLE_VANTIK_LOG").has_value()),
-      lastStaleCheck(CurrentTime()),
-      lastLayoutEvent(CurrentTime()),
+    : channel(exchange, ReadEnvironmentVariable("TLK_ENABLE_VANTIK_LOG").has_value()),
+      translator(hostDocument, channel, reader),
+      reader(hostDocument, exchange, toolName, channel, translator, &SchematicEnded),
       sink_(*this) {}
 
 HRESULT VantikTool::FinalConstruct() {
     currentTool = this;
     terminatedBySchematic = false;
-    applyingIncoming = 0;
+    reader.applyingIncoming = false;
     toolName = kDefaultToolName;
     return S_OK;
 }
@@ -84,10 +96,10 @@ HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectory
         return E_FAIL;
     }
     DeleteStaleExchangeFiles();
-    const int registration =
-        RegisterLockEntry(kLayoutToolToken, static_cast<std::int32_t>(::GetCurrentProcessId()), exchangeDirectory);
-    if (registration != kLockRegistered) return RefuseRegistration(registration);
-    registeredLockDirectory = exchangeDirectory;
+    const LockRegistration registration =
+        RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchange.exchangeDirectory);
+    if (registration != LockRegistration::Registered) return RefuseRegistration(registration);
+    registeredLockDirectory = exchange.exchangeDirectory;
     if (launch == VARIANT_TRUE && LaunchSchematicTool() == 1) {
         ShowMessageById(kLaunchFailedMessage, MB_ICONERROR);
         return E_FAIL;
@@ -101,7 +113,7 @@ STDMETHODIMP VantikTool::EndLink() {
         // Whatever the send meets, the rest of link end still runs: above all
         // the lock entry must go.
         Guarded([&] {
-            if (!terminatedBySchematic) SendCommand(std::string(kTerminateCrossprobeCommand));
+            if (!terminatedBySchematic) channel.SendCommand(std::string(kTerminateCrossprobeCommand));
         });
         EndLinkSteps();
         return S_OK;
@@ -111,18 +123,18 @@ STDMETHODIMP VantikTool::EndLink() {
 void VantikTool::EndLinkSteps() {
     StopPollTimer();
     DisconnectEvents();
-    // A process that did not register has no entry to remove, and rewriting the
-    // other processes' entries for nothing would only put them at risk.
-    if (registeredLockDirectory &&
-        !RemoveLockEntry(static_cast<std::int32_t>(::GetCurrentProcessId()), *registeredLockDirectory)) {
+    RemoveRegistration();
+    exchange = ExchangeLocation();
+    preferLocalExchange = false;
+}
+
+// A process that did not register has no entry to remove, and rewriting the
+// other processes' entries for nothing would only put them at risk.
+void VantikTool::RemoveRegistration() {
+    if (registeredLockDirectory && !RemoveLockEntry(OwnProcessId(), *registeredLockDirectory)) {
         ShowMessageById(kLockRemovalMessage, MB_ICONWARNING);
     }
     registeredLockDirectory.reset();
-    exchangeResolved = false;
-    exchangeDirectory.clear();
-    inFilePath.clear();
-    outFilePath.clear();
-    preferLocalExchange = false;
 }
 
 STDMETHODIMP VantikTool::InterfaceSupportsErrorInfo(REFIID iid) {
@@ -157,21 +169,21 @@ void VantikTool::AskPreferLocalExchange() {
 }
 
 void VantikTool::DeleteStaleExchangeFiles() {
-    incomingLeftBehind.reset();
-    DeleteIfPresent(inFilePath);
-    DeleteIfPresent(outFilePath);
-    if (loggingEnabled) {
-        DeleteIfPresent(exchangeDirectory + kIncomingLogName);
-        DeleteIfPresent(exchangeDirectory + kOutgoingLogName);
+    reader.incomingLeftBehind.reset();
+    DeleteIfPresent(exchange.inFilePath);
+    DeleteIfPresent(exchange.outFilePath);
+    if (channel.loggingEnabled) {
+        DeleteIfPresent(exchange.exchangeDirectory + kIncomingLogName);
+        DeleteIfPresent(exchange.exchangeDirectory + kOutgoingLogName);
     }
 }
 
-HRESULT VantikTool::RefuseRegistration(int registration) {
+HRESULT VantikTool::RefuseRegistration(LockRegistration registration) {
     switch (registration) {
-        case kLockHeldBySameTool:
+        case LockRegistration::HeldBySameTool:
             ShowMessageText(FormatMessageWithToolName(kSameApplicationMessage, toolName), MB_ICONWARNING);
             break;
-        case kLockSchematicToolTaken:
+        case LockRegistration::SchematicToolTaken:
             ShowMessageText(FormatMessageWithToolName(kOtherApplicationMessage, toolName), MB_ICONWARNING);
             break;
         default:
@@ -181,32 +193,8 @@ HRESULT VantikTool::RefuseRegistration(int registration) {
     return E_FAIL;
 }
 
-void VantikTool::ArmPollTimer() {
-    // One timer per process, whatever the earlier link starts left behind.
-    StopPollTimer();
-    pollTimerId = ::SetTimer(nullptr, kPollTimerEvent, kPollIntervalMs, &PollTick);
-}
-
 bool VantikTool::ResolveExchangeDirectory() {
-    ExchangeLocation location;
-    const bool resolved = vantik::ResolveExchangeDirectory(designDirectory, preferLocalExchange, location);
-    exchangeDirectory = location.exchangeDirectory;
-    inFilePath = location.inFilePath;
-    outFilePath = location.outFilePath;
-    exchangeIsLocal = location.exchangeIsLocal;
-    exchangeResolved = resolved;
-    return resolved;
-}
-
-bool VantikTool::HasExchangeDirectory() const {
-    return exchangeResolved && IsDirectoryPath(exchangeDirectory.empty() ? std::string(".") : exchangeDirectory);
-}
-
-bool VantikTool::UseDesignDirectory() { return vantik::UseDesignDirectory(designDirectory, exchangeDirectory); }
-
-bool VantikTool::UseLocalDirectory() {
-    exchangeIsLocal = vantik::UseLocalDirectory(designDirectory, exchangeDirectory);
-    return exchangeIsLocal;
+    return vantik::ResolveExchangeDirectory(designDirectory, preferLocalExchange, exchange);
 }
 
 void CALLBACK PollTick(HWND, UINT, UINT_PTR timerId, DWORD) { Guarded([&] { PollStep(timerId); }); }
@@ -223,14 +211,12 @@ void PollStep(UINT_PTR timerId) {
     // A tick that fails half-way ends there; the polling goes on.
     bool goOn = true;
     Guarded([&] {
-        tool->SendCommand(std::string());
-        goOn = tool->ReadIncoming();
+        tool->channel.SendCommand(std::string());
+        goOn = tool->reader.ReadIncoming();
     });
     // The host may have closed the document (event 3) or ended or restarted the
     // link while this tick called it; then the timer stays as that left it.
-    if (goOn && pollTimerId == timerId) {
-        pollTimerId = ::SetTimer(nullptr, kPollTimerEvent, kPollIntervalMs, &PollTick);
-    }
+    if (goOn && pollTimerId == timerId) ArmPollTimer();
 }
 
 void StopPollTimer() {

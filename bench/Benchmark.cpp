@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "addin/VantikTool.h"
-#include "addin/com/Bstr.h"
+#include "com/Bstr.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"
 
@@ -75,10 +75,10 @@ void LargeSelections(Bench& bench) {
             layout.componentInstances[component] = {NineCharacters(index)};
             layout.selectedComponents.push_back(component);
         }
-        std::remove(bench.tool->outFilePath.c_str());
-        bench.tool->lastLayoutEvent = 0;
+        std::remove(bench.tool->exchange.outFilePath.c_str());
+        bench.tool->translator.lastLayoutEvent = 0;
         Stopwatch watch;
-        bench.tool->SendSelectedComponents();
+        bench.tool->translator.SendSelectedComponents();
         const double seconds = watch.Seconds();
         layout.ClearCalls();
         std::printf("  %7d components: %8.1f ms", size, seconds * 1e3);
@@ -94,11 +94,11 @@ void LargeIncomingFiles(Bench& bench) {
     double previous = 0;
     for (int size : {1000, 10000, 100000}) {
         {
-            std::ofstream incoming(bench.tool->inFilePath);
+            std::ofstream incoming(bench.tool->exchange.inFilePath);
             for (int index = 0; index < size; ++index) incoming << "instance S " << NineCharacters(index) << "\n";
         }
         Stopwatch watch;
-        bench.tool->ReadIncoming();
+        bench.tool->reader.ReadIncoming();
         const double seconds = watch.Seconds();
         bench.document->layout.ClearCalls();
         std::printf("  %7d lines: %8.1f ms", size, seconds * 1e3);

@@ -43,12 +43,7 @@ void SetExchangeFiles(ExchangeLocation& location) {
     location.outFilePath = location.exchangeDirectory + kOutgoingExchangeFileName;
 }
 
-void ClearLocation(ExchangeLocation& location) {
-    location.exchangeDirectory.clear();
-    location.inFilePath.clear();
-    location.outFilePath.clear();
-    location.exchangeIsLocal = false;
-}
+void ClearLocation(ExchangeLocation& location) { location = ExchangeLocation(); }
 
 bool ApplyRule(bool local, const std::string& designDirectory, ExchangeLocation& location) {
     if (!local) return UseDesignDirectory(designDirectory, location.exchangeDirectory);
@@ -76,7 +71,13 @@ bool ResolveExchangeDirectory(const std::string& designDirectory, bool preferLoc
         return false;
     }
     SetExchangeFiles(location);
+    location.resolved = true;
     return true;
+}
+
+bool ExchangeDirectoryExists(const ExchangeLocation& location) {
+    return location.resolved &&
+           IsDirectoryPath(location.exchangeDirectory.empty() ? std::string(".") : location.exchangeDirectory);
 }
 
 bool UseDesignDirectory(const std::string& designDirectory, std::string& exchangeDirectory) {

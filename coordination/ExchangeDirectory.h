@@ -21,10 +21,17 @@ struct ExchangeLocation {
     std::string inFilePath;         // exchangeDirectory + "sx_to_ly_pipe"
     std::string outFilePath;        // exchangeDirectory + "ly_to_sx_pipe"
     bool exchangeIsLocal = false;   // the "-local" rule made exchangeDirectory
+    // A resolution succeeded: the paths belong to a link. An empty
+    // exchangeDirectory is then the current directory, where the exchange
+    // files lie under their bare names; without a link nothing is exchanged.
+    bool resolved = false;
 };
 
+// There is a link and its exchange directory exists.
+bool ExchangeDirectoryExists(const ExchangeLocation& location);
+
 // designDirectory uses backslashes. On success every field of location is set;
-// on failure the three paths are empty and exchangeIsLocal is false. Nothing is
+// on failure the three paths are empty and exchangeIsLocal and resolved are false. Nothing is
 // created in any directory except the exchange directory's own levels.
 bool ResolveExchangeDirectory(const std::string& designDirectory, bool preferLocalExchange,
                               ExchangeLocation& location);

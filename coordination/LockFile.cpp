@@ -123,19 +123,19 @@ bool IsProcessAlive(std::int32_t processId) {
     return process && ReportsStillActive(process.Get());
 }
 
-int RegisterLockEntry(const std::string& tool, std::int32_t processId,
-                      const std::string& exchangeDirectory) {
+LockRegistration RegisterLockEntry(const std::string& tool, std::int32_t processId,
+                                   const std::string& exchangeDirectory) {
     const std::string lockPath = LockFilePath(exchangeDirectory);
     std::string text;
-    if (PathExists(lockPath) && !ReadLockText(lockPath, text)) return kLockFileNotUpdated;
+    if (PathExists(lockPath) && !ReadLockText(lockPath, text)) return LockRegistration::NotUpdated;
 
     const RegistrationDecision decision =
         DecideRegistration(ParseLockEntries(text), tool, processId, IsProcessAlive);
-    if (decision != RegistrationDecision::Append) return static_cast<int>(decision);
+    if (decision != RegistrationDecision::Append) return static_cast<LockRegistration>(decision);
     // A last line written without its line end would otherwise run into ours.
     if (EndsInsideToken(text)) text += kLockLineEnd;
     text += FormatLockEntry(LockEntry{tool, processId, std::nullopt});
-    return ReplaceLockFile(lockPath, text) ? kLockRegistered : kLockFileNotUpdated;
+    return ReplaceLockFile(lockPath, text) ? LockRegistration::Registered : LockRegistration::NotUpdated;
 }
 
 bool RemoveLockEntry(std::int32_t processId, const std::string& exchangeDirectory) {

@@ -15,12 +15,12 @@ constexpr const char* kLockFileName = "sx_ly.lock";
 constexpr const char* kLockBackupFileName = "sx_ly.bck";
 constexpr const char* kLayoutToolToken = "Routana";
 
-// Results of RegisterLockEntry.
-enum LockRegistrationResult : int {
-    kLockRegistered = 0,
-    kLockHeldBySameTool = 1,
-    kLockSchematicToolTaken = 2,
-    kLockFileNotUpdated = 3,
+// Results of RegisterLockEntry, with the numbers peers and logs know them by.
+enum class LockRegistration : int {
+    Registered = 0,          // now or before
+    HeldBySameTool = 1,      // a live process of the same tool token holds the place
+    SchematicToolTaken = 2,  // the schematic tool is taken by another application
+    NotUpdated = 3,          // the lock file could not be read or written
 };
 
 // The directory, a backslash (always, even after one already there) and the name.
@@ -38,12 +38,12 @@ bool IsProcessAlive(std::int32_t processId);
 
 // Registers the caller unless a live process of the same tool token, or a live
 // third tool working on the schematic tool's default viewpoint, holds the place.
-// Returns a LockRegistrationResult; kLockFileNotUpdated also when an existing
+// NotUpdated also when an existing
 // lock file cannot be read, since registering blind could let two layout
 // processes drive one schematic tool. A registration that fails anywhere
 // leaves the lock file as it was: no entry of the caller is left behind.
-int RegisterLockEntry(const std::string& tool, std::int32_t processId,
-                      const std::string& exchangeDirectory);
+LockRegistration RegisterLockEntry(const std::string& tool, std::int32_t processId,
+                                   const std::string& exchangeDirectory);
 
 // Rewrites the lock file without the entries of that process, going through the
 // backup "sx_ly.bck", which is left behind. False when the backup or the lock

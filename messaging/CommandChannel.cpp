@@ -1,13 +1,10 @@
-// The only road to the schematic tool: whole batches of commands in the outgoing
-// exchange file, written only while the schematic tool has taken the last one.
 #include "messaging/CommandChannel.h"
 
 #include <cstdio>
 
 #include "fsutil/Clock.h"
-#include "addin/VantikTool.h"
-#include "coordination/LockFile.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/UniqueResource.h"
 
 namespace vantik {
 namespace {
@@ -23,17 +20,20 @@ void AppendLog(const std::string& path, const std::string& text) {
 }
 }  // namespace
 
-void VantikTool::SendCommands(const CommandList& commands) { SendBatch(commands, true); }
+CommandChannel::CommandChannel(const ExchangeLocation& exchange, bool loggingEnabled)
+    : loggingEnabled(loggingEnabled), lastStaleCheck(CurrentTime()), exchange_(exchange) {}
 
-void VantikTool::SendCommand(const std::string& command) {
+void CommandChannel::SendCommands(const CommandList& commands) { SendBatch(commands, true); }
+
+void CommandChannel::SendCommand(const std::string& command) {
     CommandList commands;
     if (!command.empty()) commands.push_back(command);
     SendBatch(commands, false);
 }
 
-void VantikTool::SendBatch(const CommandList& commands, bool withClearSelection) {
-    if (!HasExchangeDirectory()) return;
-    if (PathExists(outFilePath)) {
+void CommandChannel::SendBatch(const CommandList& commands, bool withClearSelection) {
+    if (!ExchangeDirectoryExists(exchange_)) return;
+    if (PathExists(exchange_.outFilePath)) {
         const std::int64_t now = CurrentTime();
         if (now != lastStaleCheck) {
             lastStaleCheck = now;
@@ -49,8 +49,8 @@ void VantikTool::SendBatch(const CommandList& commands, bool withClearSelection)
     WriteBatch(commands, withClearSelection);
 }
 
-void VantikTool::WriteBatch(const CommandList& commands, bool withClearSelection) {
-    UniqueFile out(std::fopen(outFilePath.c_str(), "w"));
+void CommandChannel::WriteBatch(const CommandList& commands, bool withClearSelection) {
+    UniqueFile out(std::fopen(exchange_.outFilePath.c_str(), "w"));
     if (!out) {
         // Nothing is lost when the file cannot be made now: the commands go with
         // the next batch that can be written.
@@ -66,12 +66,12 @@ void VantikTool::WriteBatch(const CommandList& commands, bool withClearSelection
     }
 }
 
-void VantikTool::LogIncoming(const std::string& text) {
-    if (loggingEnabled) AppendLog(exchangeDirectory + kIncomingLogName, text);
+void CommandChannel::LogIncoming(const std::string& text) {
+    if (loggingEnabled) AppendLog(exchange_.exchangeDirectory + kIncomingLogName, text);
 }
 
-void VantikTool::LogOutgoing(const std::string& text) {
-    if (loggingEnabled) AppendLog(exchangeDirectory + kOutgoingLogName, text);
+void CommandChannel::LogOutgoing(const std::string& text) {
+    if (loggingEnabled) AppendLog(exchange_.exchangeDirectory + kOutgoingLogName, text);
 }
 
 }  // namespace vantik

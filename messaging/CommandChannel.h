@@ -1,6 +1,49 @@
 #pragma once
-// File names of the exchange's logs, in the exchange directory.
+// The only road to the schematic tool: whole batches of commands in the
+// outgoing exchange file "ly_to_sx_pipe", written only when the schematic tool
+// has taken the last one; held back meanwhile, and dropped once stale. Also the
+// two logs of the exchange.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "coordination/ExchangeDirectory.h"
+#include "messaging/SelectionCommands.h"
+
 namespace vantik {
+
 constexpr const char* kIncomingLogName = "LogSX.txt";
 constexpr const char* kOutgoingLogName = "LogLY.txt";
+
+class CommandChannel {
+public:
+    // exchange is the link's, read at every send; it outlives the channel.
+    CommandChannel(const ExchangeLocation& exchange, bool loggingEnabled);
+    CommandChannel(const CommandChannel&) = delete;
+    CommandChannel& operator=(const CommandChannel&) = delete;
+
+    // Writes the clear-selection line first whenever it writes the file.
+    void SendCommands(const CommandList& commands);
+    // Never writes the clear-selection line; an empty command only flushes
+    // what is held back.
+    void SendCommand(const std::string& command);
+    // Each appends one line to its log when logging is on.
+    void LogIncoming(const std::string& text);
+    void LogOutgoing(const std::string& text);
+
+    // Read once, when the link's tool object is made: whether the variable
+    // TLK_ENABLE_VANTIK_LOG exists.
+    const bool loggingEnabled;
+    std::vector<std::string> pendingCommands;
+    // Distinct seconds in which a send found the outgoing file still there.
+    std::int32_t staleCount = 0;
+    std::int64_t lastStaleCheck;
+
+private:
+    void SendBatch(const CommandList& commands, bool withClearSelection);
+    void WriteBatch(const CommandList& commands, bool withClearSelection);
+
+    const ExchangeLocation& exchange_;
+};
+
 }  // namespace vantik

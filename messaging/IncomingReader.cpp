@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "addin/HostDocument.h"
-#include "addin/VantikTool.h"
+#include "messaging/IncomingReader.h"
+
+#include "host/HostDocument.h"
 #include "fsutil/FileStamp.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/UniqueResource.h"
 #include "messaging/IncomingMessage.h"
+#include "messaging/SelectionTranslator.h"
 
 namespace vantik {
 namespace {
@@ -58,13 +60,13 @@ private:
 // Set while the file is applied, cleared on every way out.
 class ApplyingScope {
 public:
-    explicit ApplyingScope(std::int32_t& flag) : flag_(flag) { flag_ = 1; }
-    ~ApplyingScope() { flag_ = 0; }
+    explicit ApplyingScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ApplyingScope() { flag_ = false; }
     ApplyingScope(const ApplyingScope&) = delete;
     ApplyingScope& operator=(const ApplyingScope&) = delete;
 
 private:
-    std::int32_t& flag_;
+    bool& flag_;
 };
 
 // The host's update bracket: EndUpdate follows only a BeginUpdate that succeeded.
@@ -111,8 +113,19 @@ bool EmptyFile(const std::string& path) {
 
 }  // namespace
 
-bool VantikTool::ReadIncoming() {
-    if (!HasExchangeDirectory() || !PathExists(inFilePath)) return true;
+IncomingReader::IncomingReader(IHostDocument* const& document, const ExchangeLocation& exchange,
+                               const std::string& toolName, CommandChannel& channel, SelectionTranslator& translator,
+                               SchematicEndHandler schematicEnded)
+    : document_(document),
+      exchange_(exchange),
+      toolName_(toolName),
+      channel_(channel),
+      translator_(translator),
+      schematicEnded_(schematicEnded) {}
+
+bool IncomingReader::ReadIncoming() {
+    const std::string& inFilePath = exchange_.inFilePath;
+    if (!ExchangeDirectoryExists(exchange_) || !PathExists(inFilePath)) return true;
     std::int64_t offset = 0;
     if (incomingLeftBehind) {
         const std::optional<FileStamp> now = StampOf(inFilePath);
@@ -142,27 +155,28 @@ bool VantikTool::ReadIncoming() {
 
     if (!terminate) return true;
     try {
-        HostDocument(hostDocument).ToolTerminated(toolName);
+        HostDocument(document_).ToolTerminated(toolName_);
     } catch (const HostError&) {
     }
     return false;
 }
 
-void VantikTool::ApplyIncomingFile(HANDLE file, bool& terminate) {
-    const HostDocument document(hostDocument);
+void IncomingReader::ApplyIncomingFile(HANDLE file, bool& terminate) {
+    const HostDocument document(document_);
     const ApplyingScope applying(applyingIncoming);
     const UpdateBracket update(document);
     PieceReader reader(file);
     std::string piece;
     while (reader.Next(piece)) {
-        LogIncoming(std::string(MessageText(piece)));
+        channel_.LogIncoming(std::string(MessageText(piece)));
         if (!ParseMessage(piece, terminate)) break;
     }
 }
 
 // A file once applied is never applied again: it is deleted, else emptied,
 // else remembered as it is now and passed over until it changes.
-void VantikTool::DisposeOfIncomingFile() {
+void IncomingReader::DisposeOfIncomingFile() {
+    const std::string& inFilePath = exchange_.inFilePath;
     if (std::remove(inFilePath.c_str()) == 0) {
         incomingLeftBehind.reset();
         return;
@@ -171,11 +185,10 @@ void VantikTool::DisposeOfIncomingFile() {
     incomingLeftBehind = StampOf(inFilePath);
 }
 
-bool VantikTool::ParseMessage(const std::string& line, bool& terminate) {
+bool IncomingReader::ParseMessage(const std::string& line, bool& terminate) {
     const IncomingMessage message = ParseIncomingLine(line);
     if (message.action == IncomingAction::Terminate) {
-        terminatedBySchematic = true;
-        StopPollTimer();
+        schematicEnded_();
         terminate = true;
         return false;
     }
@@ -187,12 +200,12 @@ bool VantikTool::ParseMessage(const std::string& line, bool& terminate) {
     return message.continueReading;
 }
 
-void VantikTool::ApplyIncomingMessage(const IncomingMessage& message) {
-    const HostDocument document(hostDocument);
+void IncomingReader::ApplyIncomingMessage(const IncomingMessage& message) {
+    const HostDocument document(document_);
     switch (message.action) {
         case IncomingAction::SelectInstance: return document.SelectInstance(message.first);
-        case IncomingAction::HighlightOn: return SetHighlightMode(true);
-        case IncomingAction::HighlightOff: return SetHighlightMode(false);
+        case IncomingAction::HighlightOn: return translator_.SetHighlightMode(true);
+        case IncomingAction::HighlightOff: return translator_.SetHighlightMode(false);
         case IncomingAction::UnselectAll: return document.UnselectAll();
         case IncomingAction::SelectPin: return document.SelectPin(message.first, message.second);
         case IncomingAction::SelectNet: return document.SelectNet(message.first);

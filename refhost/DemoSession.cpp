@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "addin/com/Bstr.h"
+#include "com/Bstr.h"
 #include "fsutil/UniqueResource.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"

@@ -3,7 +3,7 @@
 #include <oleauto.h>
 
 #include "VantikToolSX.h"
-#include "addin/com/Bstr.h"
+#include "com/Bstr.h"
 
 namespace vantik::refhost {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "HostInterfaces.h"
-#include "addin/com/ComPtr.h"
+#include "com/ComPtr.h"
 
 namespace vantik::refhost {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "addin/com/Bstr.h"
+#include "com/Bstr.h"
 #include "refhost/DemoSession.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"

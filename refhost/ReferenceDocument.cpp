@@ -5,7 +5,7 @@
 
 #include <olectl.h>
 
-#include "addin/com/Bstr.h"
+#include "com/Bstr.h"
 
 namespace vantik::refhost {
 

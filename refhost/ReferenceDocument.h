@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "HostInterfaces.h"
-#include "addin/com/ComObject.h"
-#include "addin/com/ComPtr.h"
-#include "addin/com/TypeInfoDispatch.h"
-#include "addin/com/Variant.h"
+#include "com/ComObject.h"
+#include "com/ComPtr.h"
+#include "com/TypeInfoDispatch.h"
+#include "com/Variant.h"
 #include "refhost/HostLayout.h"
 
 namespace vantik::refhost {

@@ -61,7 +61,7 @@ TEST_F(EventSinkTest, EachDispatchIdReachesItsReaction) {
     Link();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        tool->highlightMode = c.highlightMode;
+        tool->translator.highlightMode = c.highlightMode;
         SetTime(9'000'000 + 10 * (&c - cases));  // pin events need a quiet layout
         EXPECT_EQ(document->Fire(c.id), S_OK);
         EXPECT_EQ(Lines(Outgoing()), c.sent);
@@ -86,20 +86,20 @@ TEST_F(EventSinkTest, ComponentPickedDeliversItsNamePositionalOrNamed) {
 
 TEST_F(EventSinkTest, HighlightClearedAndDocumentClosingChangeTheToolState) {
     Link();
-    tool->highlightMode = 1;
+    tool->translator.highlightMode = true;
     EXPECT_EQ(document->Fire(8, {NumberArgument(7)}), S_OK);
-    EXPECT_EQ(tool->highlightMode, 0);
+    EXPECT_FALSE(tool->translator.highlightMode);
     EXPECT_EQ(document->Fire(8, {TextArgument("12")}), S_OK);
-    EXPECT_EQ(tool->highlightMode, 0);
+    EXPECT_FALSE(tool->translator.highlightMode);
     // Its argument is not used, so whatever comes with it (or nothing) is taken.
     VARIANT nothing;
     ::VariantInit(&nothing);
     V_VT(&nothing) = VT_NULL;
     for (std::vector<VARIANT> arguments : {std::vector<VARIANT>{TextArgument("twelve")},
                                            std::vector<VARIANT>{nothing}, std::vector<VARIANT>{}}) {
-        tool->highlightMode = 1;
+        tool->translator.highlightMode = true;
         EXPECT_EQ(document->Fire(8, arguments), S_OK);
-        EXPECT_EQ(tool->highlightMode, 0);
+        EXPECT_FALSE(tool->translator.highlightMode);
     }
 
     ASSERT_NE(pollTimerId, 0u);
@@ -112,7 +112,7 @@ TEST_F(EventSinkTest, HighlightClearedAndDocumentClosingChangeTheToolState) {
 TEST_F(EventSinkTest, EventsWithoutAReactionChangeNothing) {
     document->layout.selectedComponents = {"U1"};
     Link();
-    tool->highlightMode = 1;
+    tool->translator.highlightMode = true;
     const UINT_PTR armed = pollTimerId;
     for (DISPID id : {1, 2, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 23, 100, -5}) {
         SCOPED_TRACE(id);
@@ -122,7 +122,7 @@ TEST_F(EventSinkTest, EventsWithoutAReactionChangeNothing) {
     }
     EXPECT_FALSE(OutgoingExists());
     EXPECT_TRUE(document->layout.calls.empty());
-    EXPECT_EQ(tool->highlightMode, 1);
+    EXPECT_TRUE(tool->translator.highlightMode);
     EXPECT_EQ(pollTimerId, armed);
 }
 
@@ -195,6 +195,23 @@ TEST_F(EventSinkTest, SinkAnswersOnlyForTheEventInterfaceAndItsBases) {
 
     tool->EndLink();
     EXPECT_EQ(tool->EventSink().Cookie(), 0xFEFEFEFEu);
+}
+
+TEST_F(EventSinkTest, SelectionAppliedFromTheSchematicSideIsNotSentBack) {
+    // Linked, so the host's selection events reach the tool through its sink.
+    ASSERT_EQ(StartLink(link.Get(), designDirectory), S_OK);
+    document->layout.ClearCalls();
+    WriteIncoming("instance S I1\nnet S GND\npin S U7-12\n");
+    EXPECT_TRUE(tool->reader.ReadIncoming());
+    EXPECT_EQ(document->layout.calls,
+              (Strings{"BeginUpdate", "SelectInstance I1", "SelectNet GND", "SelectPin U7 12", "EndUpdate"}));
+    EXPECT_FALSE(OutgoingExists());
+
+    // The same events outside the reading are sent.
+    SetTime(5'000'000);
+    EXPECT_HRESULT_SUCCEEDED(document->Fire(4));
+    EXPECT_TRUE(OutgoingExists());
+    tool->EndLink();
 }
 
 }  // namespace

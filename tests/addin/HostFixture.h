@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "addin/com/Bstr.h"
+#include "com/Bstr.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"
 #include "tests/support/ScratchDirectory.h"

@@ -42,14 +42,20 @@ TEST_F(PollTimerTest, TickSendsWhatWasHeldBackThenReadsAndStopsAtTheSchematicsEn
     ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
     auto* linked = static_cast<VantikTool*>(tool.Get());
     WriteFileText(Exchange("ly_to_sx_pipe"), "not taken yet\r\n");
-    linked->SendCommand("$held()");
+    linked->channel.SendCommand("$held()");
     std::remove(Exchange("ly_to_sx_pipe").c_str());
     WriteFileText(Exchange("sx_to_ly_pipe"), "TerminateXprobe\n");
 
     PollTick(nullptr, WM_TIMER, pollTimerId, 0);
     EXPECT_EQ(ReadFileBytes(Exchange("ly_to_sx_pipe")), "$held()\r\n");
     EXPECT_TRUE(document->layout.Called("ToolTerminated Design Ostrine"));
+    EXPECT_TRUE(terminatedBySchematic);
     EXPECT_EQ(pollTimerId, 0u);
+
+    // The schematic tool has gone: link end sends it nothing.
+    std::remove(Exchange("ly_to_sx_pipe").c_str());
+    tool->EndLink();
+    EXPECT_FALSE(FileExists(Exchange("ly_to_sx_pipe")));
 }
 
 TEST_F(PollTimerTest, DocumentClosingDuringATickLeavesTheTimerStopped) {

@@ -31,10 +31,10 @@ void ToolFixture::MakeTool() {
 }
 
 void ToolFixture::UseExchange(const std::string& directory) {
-    tool->exchangeResolved = true;
-    tool->exchangeDirectory = directory;
-    tool->inFilePath = directory + "sx_to_ly_pipe";
-    tool->outFilePath = directory + "ly_to_sx_pipe";
+    tool->exchange.resolved = true;
+    tool->exchange.exchangeDirectory = directory;
+    tool->exchange.inFilePath = directory + "sx_to_ly_pipe";
+    tool->exchange.outFilePath = directory + "ly_to_sx_pipe";
 }
 
 std::vector<std::string> Lines(const std::string& bytes) {

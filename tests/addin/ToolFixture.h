@@ -19,10 +19,10 @@ protected:
     void MakeTool();
     // Points the tool at an exchange directory without a link start.
     void UseExchange(const std::string& directory);
-    std::string Outgoing() const { return ReadFileBytes(tool->outFilePath); }
-    bool OutgoingExists() const { return FileExists(tool->outFilePath); }
-    void RemoveOutgoing() const { std::remove(tool->outFilePath.c_str()); }
-    void WriteIncoming(const std::string& text) const { WriteFileText(tool->inFilePath, text); }
+    std::string Outgoing() const { return ReadFileBytes(tool->exchange.outFilePath); }
+    bool OutgoingExists() const { return FileExists(tool->exchange.outFilePath); }
+    void RemoveOutgoing() const { std::remove(tool->exchange.outFilePath.c_str()); }
+    void WriteIncoming(const std::string& text) const { WriteFileText(tool->exchange.inFilePath, text); }
 
     static constexpr std::int64_t kStartTime = 1'000'000;
     static void SetTime(std::int64_t seconds) { now = seconds; }

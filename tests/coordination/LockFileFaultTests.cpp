@@ -158,12 +158,12 @@ TEST_F(LockFileFaultTest, RegistrationLeavesTheFileAsItWasOrWithTheEntryAdded) {
         const std::string registered = before + (before.back() == '\n' ? "" : "\r\n") + kOwnLine;
         ForEveryFault(
             &before, [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()); },
-            [&](int result, const std::string&) {
+            [&](LockRegistration result, const std::string&) {
                 const std::string after = test::ReadBytes(LockPath());
-                if (result == kLockRegistered) {
+                if (result == LockRegistration::Registered) {
                     EXPECT_EQ(after, registered);
                 } else {
-                    EXPECT_EQ(result, kLockFileNotUpdated);
+                    EXPECT_EQ(result, LockRegistration::NotUpdated);
                     EXPECT_EQ(after, before);
                 }
             });
@@ -173,11 +173,11 @@ TEST_F(LockFileFaultTest, RegistrationLeavesTheFileAsItWasOrWithTheEntryAdded) {
 TEST_F(LockFileFaultTest, RegistrationWithoutALockFileCreatesItWholeOrNotAtAll) {
     ForEveryFault(
         nullptr, [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()); },
-        [&](int result, const std::string&) {
-            if (result == kLockRegistered) {
+        [&](LockRegistration result, const std::string&) {
+            if (result == LockRegistration::Registered) {
                 EXPECT_EQ(test::ReadBytes(LockPath()), kOwnLine);
             } else {
-                EXPECT_EQ(result, kLockFileNotUpdated);
+                EXPECT_EQ(result, LockRegistration::NotUpdated);
                 EXPECT_FALSE(test::FileExists(LockPath()));
             }
         });

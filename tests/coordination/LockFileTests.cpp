@@ -128,7 +128,8 @@ TEST_F(LockFileTest, RegistersAgainstRealProcesses) {
         if (c.before != nullptr) {
             ASSERT_TRUE(test::WriteBytes(LockPath(), WithIds(c.before)));
         }
-        EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), c.expected);
+        EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory),
+                  static_cast<LockRegistration>(c.expected));
         EXPECT_EQ(test::ReadBytes(LockPath()), WithIds(c.after != nullptr ? c.after : c.before));
     }
 }
@@ -175,7 +176,7 @@ TEST_F(LockFileTest, RemovesEveryEntryOfTheProcess) {
 
 TEST_F(LockFileTest, RegisterThenRemoveLeavesOthersInPlace) {
     ASSERT_TRUE(test::WriteBytes(LockPath(), WithIds("SX {live} board_vpt\r\nRoutana {ended}\r\n")));
-    ASSERT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), 0);
+    ASSERT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), LockRegistration::Registered);
     EXPECT_TRUE(RemoveLockEntry(OwnProcessId(), exchangeDirectory));
     EXPECT_EQ(test::ReadBytes(LockPath()), WithIds("SX {live} board_vpt\r\nRoutana {ended}\r\n"));
 }
@@ -201,7 +202,7 @@ TEST_F(LockFileTest, RegistrationWaitsForAShortExclusiveHold) {
     const std::string before = WithIds("SX {live} board_vpt\r\nRoutana {ended}\r\n");
     ASSERT_TRUE(test::WriteBytes(LockPath(), before));
     auto holder = HoldExclusively(LockPath(), 3);
-    EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), 0);
+    EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), LockRegistration::Registered);
     ASSERT_TRUE(holder->WaitForExit(kChildTimeout));
     EXPECT_EQ(holder->ExitCode(), 0u);
     EXPECT_EQ(test::ReadBytes(LockPath()), before + WithIds("Routana {self}\r\n"));
@@ -211,7 +212,7 @@ TEST_F(LockFileTest, RegistrationRefusedWhenTheLockFileStaysUnreadable) {
     const std::string before = WithIds("Routana {ended}\r\n");
     ASSERT_TRUE(test::WriteBytes(LockPath(), before));
     auto holder = HoldExclusively(LockPath(), 12);
-    EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), 3);
+    EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), LockRegistration::NotUpdated);
     ASSERT_TRUE(holder->WaitForExit(kChildTimeout));
     EXPECT_EQ(test::ReadBytes(LockPath()), before);
 }

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
-#include "addin/com/ComPtr.h"
+#include "com/ComPtr.h"
 
 namespace vantik {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "tests/addin/ToolFixture.h"
+#include "tests/messaging/MessagingFixture.h"
 
 namespace vantik::test {
 namespace {
@@ -13,7 +13,7 @@ using Strings = std::vector<std::string>;
 using refhost::HostFault;
 const std::string kClear = "$crossprobe_unselect_all()";
 
-class SelectionTranslationTest : public ToolFixture {
+class SelectionTranslationTest : public MessagingFixture {
 protected:
     Strings SentLines() const { return Lines(Outgoing()); }
     refhost::HostLayout& layout() { return document->layout; }
@@ -21,9 +21,9 @@ protected:
 
 TEST_F(SelectionTranslationTest, SelectedComponentsBecomeOneInstanceCommand) {
     layout().selectedComponents = {"U1", "R5", "U2"};
-    tool->SendSelectedComponents();
+    translator->SendSelectedComponents();
     EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@select, @instance, [\"I1\", \"I2\", \"I3\"]]]);"}));
-    EXPECT_EQ(tool->lastLayoutEvent, kStartTime);
+    EXPECT_EQ(translator->lastLayoutEvent, kStartTime);
 }
 
 TEST_F(SelectionTranslationTest, LongSelectionsAreSplitAfterFiveHundredCharacters) {
@@ -35,7 +35,7 @@ TEST_F(SelectionTranslationTest, LongSelectionsAreSplitAfterFiveHundredCharacter
         layout().componentInstances[component] = {instance};
         layout().selectedComponents.push_back(component);
     }
-    tool->SendSelectedComponents();
+    translator->SendSelectedComponents();
     const Strings lines = SentLines();
     ASSERT_EQ(lines.size(), 4u);
     const size_t counts[] = {36, 36, 28};
@@ -50,18 +50,18 @@ TEST_F(SelectionTranslationTest, LongSelectionsAreSplitAfterFiveHundredCharacter
 TEST_F(SelectionTranslationTest, EmptySelectionsSendTheirDeselectAllCommand) {
     struct Case {
         const char* name;
-        std::function<void(VantikTool&)> handler;
+        std::function<void(SelectionTranslator&)> handler;
         const char* command;
     };
     const Case cases[] = {
-        {"components", [](VantikTool& t) { t.SendSelectedComponents(); }, "$crossprobe_unselect_all(@instance)"},
-        {"nets", [](VantikTool& t) { t.SendSelectedNets(); }, "$crossprobe_unselect_all(@net)"},
-        {"pins", [](VantikTool& t) { t.SendSelectedPins(); }, "$crossprobe_unselect_all(@pin)"},
+        {"components", [](SelectionTranslator& t) { t.SendSelectedComponents(); }, "$crossprobe_unselect_all(@instance)"},
+        {"nets", [](SelectionTranslator& t) { t.SendSelectedNets(); }, "$crossprobe_unselect_all(@net)"},
+        {"pins", [](SelectionTranslator& t) { t.SendSelectedPins(); }, "$crossprobe_unselect_all(@pin)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetTime(2'000'000 + 10 * (&c - cases));  // far from the last stamp, for the pin rule
-        c.handler(*tool);
+        c.handler(*translator);
         EXPECT_EQ(SentLines(), (Strings{c.command}));
         RemoveOutgoing();
     }
@@ -69,7 +69,7 @@ TEST_F(SelectionTranslationTest, EmptySelectionsSendTheirDeselectAllCommand) {
 
 TEST_F(SelectionTranslationTest, SelectedNetsAreSentByName) {
     layout().selectedNets = {"GND", "VCC"};
-    tool->SendSelectedNets();
+    translator->SendSelectedNets();
     EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@select, @net, [\"GND\", \"VCC\"]]]);"}));
 }
 
@@ -78,33 +78,33 @@ TEST_F(SelectionTranslationTest, PinsSplitAtTheLastHyphenAndWaitOutAComponentSel
     layout().selectedPins = {"U7-12", "U7-A-3", "R5-1"};
     layout().pinInstances["R5-1"] = {};
     SetTime(5000);
-    tool->SendSelectedComponents();
+    translator->SendSelectedComponents();
     RemoveOutgoing();
 
     SetTime(5002);
-    tool->SendSelectedPins();
+    translator->SendSelectedPins();
     EXPECT_FALSE(OutgoingExists());
     EXPECT_FALSE(layout().Called("SelectedPins"));
 
     SetTime(5003);
-    tool->SendSelectedPins();
+    translator->SendSelectedPins();
     EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@select, @pin, [\"I7/12\", \"I7/3\"]]]);"}));
     EXPECT_TRUE(layout().Called("GetPinInstances U7-A 3"));
-    EXPECT_EQ(tool->lastLayoutEvent, 5000);
+    EXPECT_EQ(translator->lastLayoutEvent, 5000);
 }
 
 TEST_F(SelectionTranslationTest, PinsWithoutInstancesStillOpenOneCommand) {
     layout().selectedPins = {"R5-1", "R5-2"};
     SetTime(2'000'000);
-    tool->SendSelectedPins();
+    translator->SendSelectedPins();
     EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@select, @pin, []]]);"}));
 }
 
 TEST_F(SelectionTranslationTest, ComponentByNameSendsItsInstances) {
-    tool->SendComponentByName("U2");
+    translator->SendComponentByName("U2");
     EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@select, @instance, [\"I2\", \"I3\"]]]);"}));
     RemoveOutgoing();
-    tool->SendComponentByName("R5");
+    translator->SendComponentByName("R5");
     EXPECT_FALSE(OutgoingExists());
 }
 
@@ -113,43 +113,43 @@ TEST_F(SelectionTranslationTest, HighlightModeDecidesWhatHighlightEventsSend) {
     layout().highlightedComponents = {"U3"};
     layout().highlightEventComponents = {"U2"};
 
-    tool->SendHighlightedComponents();
+    translator->SendHighlightedComponents();
     EXPECT_FALSE(OutgoingExists());
-    tool->SendSelectionAndHighlight();
+    translator->SendSelectionAndHighlight();
     EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@select, @instance, [\"I1\"]]]);"}));
     RemoveOutgoing();
 
-    tool->SetHighlightMode(true);
-    EXPECT_EQ(tool->highlightMode, 1);
+    translator->SetHighlightMode(true);
+    EXPECT_TRUE(translator->highlightMode);
     EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@highlight, @instance, [\"I4\"]]]);"}));
     RemoveOutgoing();
 
-    tool->SendHighlightedComponents();
+    translator->SendHighlightedComponents();
     EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@highlight, @instance, [\"I2\", \"I3\"]]]);"}));
     RemoveOutgoing();
 
     // Two batches: the second is held back behind the first.
-    tool->SendSelectionAndHighlight();
+    translator->SendSelectionAndHighlight();
     EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@highlight, @instance, [\"I4\"]]]);"}));
-    EXPECT_EQ(tool->pendingCommands, (Strings{"$ly_sx_action([[@select, @instance, [\"I1\"]]]);"}));
+    EXPECT_EQ(channel->pendingCommands, (Strings{"$ly_sx_action([[@select, @instance, [\"I1\"]]]);"}));
     RemoveOutgoing();
-    tool->pendingCommands.clear();
+    channel->pendingCommands.clear();
 
-    tool->SetHighlightMode(false);
-    EXPECT_EQ(tool->highlightMode, 0);
+    translator->SetHighlightMode(false);
+    EXPECT_FALSE(translator->highlightMode);
     EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@unhighlight, @instance, [\"I4\"]]]);"}));
 }
 
 TEST_F(SelectionTranslationTest, NamesThatWouldBreakTheCommandAreLeftOut) {
     ScopedEnvironment logging("TLK_ENABLE_VANTIK_LOG", "1");
-    MakeTool();
+    MakeMessaging();
     // A NUL from the host would cut the line and leave the quoted name open.
     layout().componentInstances["U9"] = {"A\"B", "C\nD", "E\rF", std::string("I1\0x", 4), "OK", "I2"};
     layout().selectedComponents = {"U9"};
-    tool->SendSelectedComponents();
+    translator->SendSelectedComponents();
     const std::string command = "$ly_sx_action([[@select, @instance, [\"OK\", \"I2\"]]]);";
     EXPECT_EQ(Outgoing(), kClear + "\r\n" + command + "\r\n");
-    EXPECT_EQ(ReadFileBytes(exchange + "LogLY.txt"), command + "\r\n");
+    EXPECT_EQ(ReadFileBytes(exchangeDirectory + "LogLY.txt"), command + "\r\n");
 }
 
 TEST_F(SelectionTranslationTest, SelectionsWhileApplyingIncomingMessagesAreNotSentBack) {
@@ -157,10 +157,10 @@ TEST_F(SelectionTranslationTest, SelectionsWhileApplyingIncomingMessagesAreNotSe
     layout().selectedNets = {"GND"};
     layout().selectedPins = {"U7-12"};
     SetTime(2'000'000);
-    tool->applyingIncoming = 1;
-    tool->SendSelectedComponents();
-    tool->SendSelectedNets();
-    tool->SendSelectedPins();
+    reader->applyingIncoming = true;
+    translator->SendSelectedComponents();
+    translator->SendSelectedNets();
+    translator->SendSelectedPins();
     EXPECT_FALSE(OutgoingExists());
     EXPECT_TRUE(layout().calls.empty());
 }
@@ -173,17 +173,17 @@ TEST_F(SelectionTranslationTest, FailingHostCallEndsTheHandlerWithNothingSent) {
     layout().highlightEventComponents = {"U2"};
     struct Case {
         const char* handler;
-        std::function<void(VantikTool&)> run;
+        std::function<void(SelectionTranslator&)> run;
         const char* failing;
         HostFault fault;
     };
-    auto components = [](VantikTool& t) { t.SendSelectedComponents(); };
-    auto nets = [](VantikTool& t) { t.SendSelectedNets(); };
-    auto pins = [](VantikTool& t) { t.SendSelectedPins(); };
-    auto byName = [](VantikTool& t) { t.SendComponentByName("U2"); };
-    auto both = [](VantikTool& t) { t.SendSelectionAndHighlight(); };
-    auto highlighted = [](VantikTool& t) { t.SendHighlightedComponents(); };
-    auto highlightOn = [](VantikTool& t) { t.SetHighlightMode(true); };
+    auto components = [](SelectionTranslator& t) { t.SendSelectedComponents(); };
+    auto nets = [](SelectionTranslator& t) { t.SendSelectedNets(); };
+    auto pins = [](SelectionTranslator& t) { t.SendSelectedPins(); };
+    auto byName = [](SelectionTranslator& t) { t.SendComponentByName("U2"); };
+    auto both = [](SelectionTranslator& t) { t.SendSelectionAndHighlight(); };
+    auto highlighted = [](SelectionTranslator& t) { t.SendHighlightedComponents(); };
+    auto highlightOn = [](SelectionTranslator& t) { t.SetHighlightMode(true); };
     const Case cases[] = {
         {"components", components, "SelectedComponents", HostFault::NegativeStatus},
         {"components", components, "SelectedComponents", HostFault::NoList},
@@ -205,12 +205,12 @@ TEST_F(SelectionTranslationTest, FailingHostCallEndsTheHandlerWithNothingSent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.handler) + ", failing " + c.failing);
-        tool->highlightMode = 1;
+        translator->highlightMode = true;
         SetTime(3'000'000 + 10 * static_cast<std::int64_t>(&c - cases));
         layout().faults = {{c.failing, c.fault}};
-        c.run(*tool);
+        c.run(*translator);
         EXPECT_FALSE(OutgoingExists());
-        EXPECT_TRUE(tool->pendingCommands.empty());
+        EXPECT_TRUE(channel->pendingCommands.empty());
         RemoveOutgoing();
     }
 }

@@ -3,22 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "fsutil/UniqueResource.h"
-#include "tests/addin/ToolFixture.h"
+#include "tests/messaging/MessagingFixture.h"
 
 namespace vantik::test {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-class IncomingReaderTest : public ToolFixture {
+class IncomingReaderTest : public MessagingFixture {
 protected:
     // Reads one incoming file; the host's calls of the reading, in order.
     Strings Apply(const std::string& text, bool expectedResult = true) {
         document->layout.ClearCalls();
         WriteIncoming(text);
-        EXPECT_EQ(tool->ReadIncoming(), expectedResult);
-        EXPECT_FALSE(FileExists(tool->inFilePath));
-        EXPECT_EQ(tool->applyingIncoming, 0);
+        EXPECT_EQ(reader->ReadIncoming(), expectedResult);
+        EXPECT_FALSE(FileExists(exchange.inFilePath));
+        EXPECT_FALSE(reader->applyingIncoming);
         return document->layout.calls;
     }
 };
@@ -63,11 +63,11 @@ TEST_F(IncomingReaderTest, EachMessageReachesItsHostCall) {
 TEST_F(IncomingReaderTest, HighlightMessagesSwitchHighlightMode) {
     document->layout.highlightedComponents = {"U3"};
     Apply("instance H\n");
-    EXPECT_EQ(tool->highlightMode, 1);
+    EXPECT_TRUE(translator->highlightMode);
     EXPECT_EQ(Lines(Outgoing()).back(), "$ly_sx_action([[@highlight, @instance, [\"I4\"]]]);");
     RemoveOutgoing();
     Apply("instance I\n");
-    EXPECT_EQ(tool->highlightMode, 0);
+    EXPECT_FALSE(translator->highlightMode);
     EXPECT_EQ(Lines(Outgoing()).back(), "$ly_sx_action([[@unhighlight, @instance, [\"I4\"]]]);");
 }
 
@@ -78,33 +78,27 @@ TEST_F(IncomingReaderTest, EmptyOrUnknownLineEndsTheReadingAndTheRestGoesWithThe
 
 TEST_F(IncomingReaderTest, LongLineIsTakenInPiecesOf1023Characters) {
     ScopedEnvironment logging("TLK_ENABLE_VANTIK_LOG", "1");
-    MakeTool();
+    MakeMessaging();
     // The second piece starts with a message of its own after the blanks.
     const std::string first = "net S GND" + std::string(1023 - 9, ' ');
     const std::string second = std::string(1500 - 1 - 1023 - 9, ' ') + "net S VCC";
     EXPECT_EQ(Apply(first + second + "\n"), (Strings{"BeginUpdate", "SelectNet GND", "SelectNet VCC", "EndUpdate"}));
     // Each piece is logged as it was read, the second with the line's own end.
-    EXPECT_EQ(ReadFileBytes(exchange + "LogSX.txt"), first + "\r\n" + second + "\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(exchangeDirectory + "LogSX.txt"), first + "\r\n" + second + "\r\n\r\n");
 }
 
 TEST_F(IncomingReaderTest, LinesEndingInCarriageReturnAndLineFeedAreReadAsText) {
     ScopedEnvironment logging("TLK_ENABLE_VANTIK_LOG", "1");
-    MakeTool();
+    MakeMessaging();
     EXPECT_EQ(Apply("net S GND\r\nnet S VCC\r\n"), (Strings{"BeginUpdate", "SelectNet GND", "SelectNet VCC", "EndUpdate"}));
-    EXPECT_EQ(ReadFileBytes(exchange + "LogSX.txt"), "net S GND\r\n\r\nnet S VCC\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(exchangeDirectory + "LogSX.txt"), "net S GND\r\n\r\nnet S VCC\r\n\r\n");
 }
 
 TEST_F(IncomingReaderTest, TerminateEndsTheReadingAndTellsTheHost) {
-    ASSERT_EQ(StartLink(link.Get(), designDirectory), S_OK);
-    ASSERT_NE(pollTimerId, 0u);
     EXPECT_EQ(Apply("net S GND\nTerminateXprobe\nnet S VCC\n", false),
               (Strings{"BeginUpdate", "SelectNet GND", "EndUpdate", "ToolTerminated Design Ostrine"}));
-    EXPECT_TRUE(terminatedBySchematic);
-    EXPECT_EQ(pollTimerId, 0u);
-
-    // The schematic tool has gone: link end sends it nothing.
-    tool->EndLink();
-    EXPECT_FALSE(FileExists(exchange + "ly_to_sx_pipe"));
+    // The link hears of the end before the host does.
+    EXPECT_EQ(SchematicEnds(), 1);
 }
 
 TEST_F(IncomingReaderTest, FailingHostCallsEndOnlyTheirLine) {
@@ -128,7 +122,7 @@ TEST_F(IncomingReaderTest, MessageAppendedWhileTheFileIsAppliedIsApplied) {
     document->fireSelectionEvents = false;
     document->onCall = [this](const std::string& call) {
         if (call != "SelectInstance I1") return;
-        const UniqueHandle file(::CreateFileA(tool->inFilePath.c_str(), FILE_APPEND_DATA,
+        const UniqueHandle file(::CreateFileA(exchange.inFilePath.c_str(), FILE_APPEND_DATA,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
@@ -141,11 +135,11 @@ TEST_F(IncomingReaderTest, MessageAppendedWhileTheFileIsAppliedIsApplied) {
 TEST_F(IncomingReaderTest, OddBytesAreReadAsTheyStand) {
     using namespace std::string_literals;
     ScopedEnvironment logging("TLK_ENABLE_VANTIK_LOG", "1");
-    MakeTool();
+    MakeMessaging();
     document->fireSelectionEvents = false;
     // A NUL ends its line's text; the next line is still read.
     EXPECT_EQ(Apply("net S A\0junk\nnet S B\n"s), (Strings{"BeginUpdate", "SelectNet A", "SelectNet B", "EndUpdate"}));
-    EXPECT_EQ(ReadFileBytes(exchange + "LogSX.txt"), "net S A\r\nnet S B\r\n\r\n");
+    EXPECT_EQ(ReadFileBytes(exchangeDirectory + "LogSX.txt"), "net S A\r\nnet S B\r\n\r\n");
     // A 0x1A is a byte like any other, not the end of the file.
     EXPECT_EQ(Apply("net S A \x1a\nnet S B\n"), (Strings{"BeginUpdate", "SelectNet A", "SelectNet B", "EndUpdate"}));
 }
@@ -153,10 +147,10 @@ TEST_F(IncomingReaderTest, OddBytesAreReadAsTheyStand) {
 // Without a link nothing is read, whatever the exchange paths hold.
 TEST_F(IncomingReaderTest, NothingIsReadWithoutALink) {
     WriteIncoming("instance S U1\n");
-    tool->exchangeResolved = false;
-    EXPECT_TRUE(tool->ReadIncoming());
+    exchange.resolved = false;
+    EXPECT_TRUE(reader->ReadIncoming());
     EXPECT_TRUE(document->layout.calls.empty());
-    EXPECT_TRUE(FileExists(tool->inFilePath));
+    EXPECT_TRUE(FileExists(exchange.inFilePath));
 }
 
 // An incoming file that cannot be deleted is never applied twice. Another
@@ -171,15 +165,15 @@ TEST_F(IncomingReaderTest, FileThatCannotBeDeletedIsNeverAppliedTwice) {
     for (const Case& c : {Case{"emptied instead", FILE_SHARE_READ | FILE_SHARE_WRITE}, Case{"kept as it is", FILE_SHARE_READ}}) {
         SCOPED_TRACE(c.name);
         WriteIncoming("net S GND\n");
-        UniqueHandle holder(::CreateFileA(tool->inFilePath.c_str(), GENERIC_READ | GENERIC_WRITE, c.share, nullptr,
+        UniqueHandle holder(::CreateFileA(exchange.inFilePath.c_str(), GENERIC_READ | GENERIC_WRITE, c.share, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(holder);
         document->layout.ClearCalls();
-        EXPECT_TRUE(tool->ReadIncoming());
+        EXPECT_TRUE(reader->ReadIncoming());
         EXPECT_EQ(document->layout.calls, (Strings{"BeginUpdate", "SelectNet GND", "EndUpdate"}));
 
         document->layout.ClearCalls();
-        EXPECT_TRUE(tool->ReadIncoming());
+        EXPECT_TRUE(reader->ReadIncoming());
         EXPECT_TRUE(document->layout.calls.empty());
 
         // What the schematic tool adds later is read, and only that.
@@ -187,48 +181,31 @@ TEST_F(IncomingReaderTest, FileThatCannotBeDeletedIsNeverAppliedTwice) {
         DWORD written = 0;
         ASSERT_TRUE(::WriteFile(holder.Get(), "net S VCC\n", 10, &written, nullptr));
         document->layout.ClearCalls();
-        EXPECT_TRUE(tool->ReadIncoming());
+        EXPECT_TRUE(reader->ReadIncoming());
         EXPECT_EQ(document->layout.calls, (Strings{"BeginUpdate", "SelectNet VCC", "EndUpdate"}));
 
         // Once it can go, it goes.
         holder.Reset();
         document->layout.ClearCalls();
-        EXPECT_TRUE(tool->ReadIncoming());
+        EXPECT_TRUE(reader->ReadIncoming());
         EXPECT_TRUE(document->layout.calls.empty());
-        EXPECT_FALSE(FileExists(tool->inFilePath));
+        EXPECT_FALSE(FileExists(exchange.inFilePath));
     }
 }
 
 TEST_F(IncomingReaderTest, NoIncomingFileTouchesNothing) {
-    EXPECT_TRUE(tool->ReadIncoming());
+    EXPECT_TRUE(reader->ReadIncoming());
     EXPECT_TRUE(document->layout.calls.empty());
     UseExchange(scratch.Path("missing\\"));
-    EXPECT_TRUE(tool->ReadIncoming());
+    EXPECT_TRUE(reader->ReadIncoming());
     EXPECT_TRUE(document->layout.calls.empty());
 }
 
 TEST_F(IncomingReaderTest, LinesAreLoggedAsReadWhenLoggingIsOn) {
     ScopedEnvironment logging("TLK_ENABLE_VANTIK_LOG", "1");
-    MakeTool();
+    MakeMessaging();
     Apply("instance S U1\nnet S GND\n");
-    EXPECT_EQ(ReadFileBytes(exchange + "LogSX.txt"), "instance S U1\r\n\r\nnet S GND\r\n\r\n");
-}
-
-TEST_F(IncomingReaderTest, SelectionAppliedFromTheSchematicSideIsNotSentBack) {
-    // Linked, so the host's selection events reach the tool through its sink.
-    ASSERT_EQ(StartLink(link.Get(), designDirectory), S_OK);
-    document->layout.ClearCalls();
-    WriteIncoming("instance S I1\nnet S GND\npin S U7-12\n");
-    EXPECT_TRUE(tool->ReadIncoming());
-    EXPECT_EQ(document->layout.calls,
-              (Strings{"BeginUpdate", "SelectInstance I1", "SelectNet GND", "SelectPin U7 12", "EndUpdate"}));
-    EXPECT_FALSE(OutgoingExists());
-
-    // The same events outside the reading are sent.
-    SetTime(5'000'000);
-    EXPECT_HRESULT_SUCCEEDED(document->Fire(4));
-    EXPECT_TRUE(OutgoingExists());
-    tool->EndLink();
+    EXPECT_EQ(ReadFileBytes(exchangeDirectory + "LogSX.txt"), "instance S U1\r\n\r\nnet S GND\r\n\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "addin/com/ConnectionPoints.h"
+#include "com/ConnectionPoints.h"
 
-#include "addin/com/ComPtr.h"
+#include "com/ComPtr.h"
 
 namespace vantik {
 namespace {

@@ -1,4 +1,4 @@
-#include "addin/com/TypeInfoDispatch.h"
+#include "com/TypeInfoDispatch.h"
 
 #include <windows.h>
 

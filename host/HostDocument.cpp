@@ -1,6 +1,6 @@
-#include "addin/HostDocument.h"
+#include "host/HostDocument.h"
 
-#include "addin/com/Bstr.h"
+#include "com/Bstr.h"
 
 namespace vantik {
 namespace {

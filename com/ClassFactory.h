@@ -1,6 +1,6 @@
 #pragma once
-#include "addin/com/ComObject.h"
-#include "addin/com/EntryGuard.h"
+#include "com/ComObject.h"
+#include "com/EntryGuard.h"
 
 namespace vantik {
 

@@ -2,7 +2,7 @@
 // not taken the last one, dropped by the stale rule; and the two logs.
 #include <gtest/gtest.h>
 
-#include "tests/addin/ToolFixture.h"
+#include "tests/messaging/MessagingFixture.h"
 
 namespace vantik::test {
 namespace {
@@ -10,52 +10,52 @@ namespace {
 using Strings = std::vector<std::string>;
 const std::string kClear = "$crossprobe_unselect_all()";
 
-using CommandChannelTest = ToolFixture;
+using CommandChannelTest = MessagingFixture;
 
 TEST_F(CommandChannelTest, BatchStartsWithTheClearLineAndIsWrittenInTextMode) {
-    tool->SendCommands({"$a()", "$b()"});
+    channel->SendCommands({"$a()", "$b()"});
     EXPECT_EQ(Outgoing(), kClear + "\r\n$a()\r\n$b()\r\n");
 }
 
 TEST_F(CommandChannelTest, SendsWhileTheFileExistsAreHeldBackForTheNextBatch) {
-    WriteFileText(tool->outFilePath, "untaken\n");
-    tool->SendCommands({"$a()", "$b()"});
-    tool->SendCommand("$c()");
+    WriteFileText(exchange.outFilePath, "untaken\n");
+    channel->SendCommands({"$a()", "$b()"});
+    channel->SendCommand("$c()");
     EXPECT_EQ(Outgoing(), "untaken\n");
-    EXPECT_EQ(tool->pendingCommands, (Strings{"$a()", "$b()", "$c()"}));
+    EXPECT_EQ(channel->pendingCommands, (Strings{"$a()", "$b()", "$c()"}));
 
     RemoveOutgoing();
-    tool->SendCommands({"$d()"});
+    channel->SendCommands({"$d()"});
     EXPECT_EQ(Lines(Outgoing()), (Strings{kClear, "$a()", "$b()", "$c()", "$d()"}));
-    EXPECT_TRUE(tool->pendingCommands.empty());
+    EXPECT_TRUE(channel->pendingCommands.empty());
 }
 
 TEST_F(CommandChannelTest, EmptySendsFlushOnlyWhatIsHeldBack) {
-    tool->SendCommand("");
-    tool->SendCommands({});
+    channel->SendCommand("");
+    channel->SendCommands({});
     EXPECT_FALSE(OutgoingExists());
 
-    tool->pendingCommands = {"$held()"};
-    tool->SendCommand("");
+    channel->pendingCommands = {"$held()"};
+    channel->SendCommand("");
     EXPECT_EQ(Lines(Outgoing()), (Strings{"$held()"}));
 
     RemoveOutgoing();
-    tool->pendingCommands = {"$held()"};
-    tool->SendCommands({});
+    channel->pendingCommands = {"$held()"};
+    channel->SendCommands({});
     EXPECT_EQ(Lines(Outgoing()), (Strings{kClear, "$held()"}));
 }
 
 TEST_F(CommandChannelTest, MissingExchangeDirectoryDropsTheCommands) {
     UseExchange(scratch.Path("gone\\"));
-    tool->pendingCommands = {"$held()"};
-    tool->SendCommands({"$a()"});
+    channel->pendingCommands = {"$held()"};
+    channel->SendCommands({"$a()"});
     EXPECT_FALSE(OutgoingExists());
-    EXPECT_EQ(tool->pendingCommands, (Strings{"$held()"}));
+    EXPECT_EQ(channel->pendingCommands, (Strings{"$held()"}));
 }
 
 TEST_F(CommandChannelTest, HeldBackCommandsAreDroppedAtTheFifthDistinctSecond) {
-    WriteFileText(tool->outFilePath, "untaken\n");
-    tool->lastStaleCheck = 100;
+    WriteFileText(exchange.outFilePath, "untaken\n");
+    channel->lastStaleCheck = 100;
     struct Send {
         std::int64_t second;
         const char* command;
@@ -75,28 +75,28 @@ TEST_F(CommandChannelTest, HeldBackCommandsAreDroppedAtTheFifthDistinctSecond) {
     for (const Send& send : sends) {
         SCOPED_TRACE(send.command);
         SetTime(send.second);
-        tool->SendCommand(send.command);
-        EXPECT_EQ(tool->staleCount, send.staleCount);
-        EXPECT_EQ(tool->lastStaleCheck, send.second);
-        EXPECT_EQ(tool->pendingCommands, send.pending);
+        channel->SendCommand(send.command);
+        EXPECT_EQ(channel->staleCount, send.staleCount);
+        EXPECT_EQ(channel->lastStaleCheck, send.second);
+        EXPECT_EQ(channel->pendingCommands, send.pending);
     }
     // A written batch does not reset the count.
     SetTime(106);
-    tool->SendCommand("$h()");
-    ASSERT_EQ(tool->staleCount, 1);
+    channel->SendCommand("$h()");
+    ASSERT_EQ(channel->staleCount, 1);
     RemoveOutgoing();
-    tool->SendCommand("$i()");
+    channel->SendCommand("$i()");
     EXPECT_EQ(Lines(Outgoing()), (Strings{"$g()", "$h()", "$i()"}));
-    EXPECT_EQ(tool->staleCount, 1);
+    EXPECT_EQ(channel->staleCount, 1);
     SetTime(107);
-    tool->SendCommand("$j()");
-    EXPECT_EQ(tool->staleCount, 2);
+    channel->SendCommand("$j()");
+    EXPECT_EQ(channel->staleCount, 2);
 }
 
 TEST_F(CommandChannelTest, OutgoingFileThatCannotBeMadeKeepsTheCommands) {
-    tool->outFilePath = exchange + "no such folder\\ly_to_sx_pipe";
-    tool->SendCommands({"$a()"});
-    EXPECT_EQ(tool->pendingCommands, (Strings{"$a()"}));
+    exchange.outFilePath = exchangeDirectory + "no such folder\\ly_to_sx_pipe";
+    channel->SendCommands({"$a()"});
+    EXPECT_EQ(channel->pendingCommands, (Strings{"$a()"}));
 }
 
 TEST_F(CommandChannelTest, LogsOnlyWhenLoggingIsOn) {
@@ -109,14 +109,14 @@ TEST_F(CommandChannelTest, LogsOnlyWhenLoggingIsOn) {
         SCOPED_TRACE(c.value ? std::string("TLK_ENABLE_VANTIK_LOG=") + c.value : "not set");
         const bool logging = c.logging;
         ScopedEnvironment variable("TLK_ENABLE_VANTIK_LOG", c.value);
-        MakeTool();
-        EXPECT_EQ(tool->loggingEnabled, logging);
-        tool->pendingCommands = {"$held()"};
-        tool->SendCommands({"$a()", "$b()"});
-        tool->LogIncoming("instance S U1\n");
+        MakeMessaging();
+        EXPECT_EQ(channel->loggingEnabled, logging);
+        channel->pendingCommands = {"$held()"};
+        channel->SendCommands({"$a()", "$b()"});
+        channel->LogIncoming("instance S U1\n");
 
-        const std::string outgoingLog = exchange + "LogLY.txt";
-        const std::string incomingLog = exchange + "LogSX.txt";
+        const std::string outgoingLog = exchangeDirectory + "LogLY.txt";
+        const std::string incomingLog = exchangeDirectory + "LogSX.txt";
         EXPECT_EQ(FileExists(outgoingLog), logging);
         EXPECT_EQ(FileExists(incomingLog), logging);
         if (logging) {

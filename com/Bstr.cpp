@@ -1,4 +1,4 @@
-#include "addin/com/Bstr.h"
+#include "com/Bstr.h"
 
 #include <windows.h>
 

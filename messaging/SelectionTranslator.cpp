@@ -1,8 +1,10 @@
 // Layout selections and highlights, read from the host, become schematic commands.
 // A failing host call ends the handler: what was built so far is not sent.
+#include "messaging/SelectionTranslator.h"
+
 #include "fsutil/Clock.h"
-#include "addin/HostDocument.h"
-#include "addin/VantikTool.h"
+#include "host/HostDocument.h"
+#include "messaging/IncomingReader.h"
 #include "messaging/SelectionCommands.h"
 
 namespace vantik {
@@ -33,111 +35,113 @@ void FeedPin(const HostDocument& document, const std::string& item, CommandBuild
 }
 }  // namespace
 
-void VantikTool::SendSelectedComponents() {
-    if (applyingIncoming) return;
+SelectionTranslator::SelectionTranslator(IHostDocument* const& document, CommandChannel& channel,
+                                         const IncomingReader& reader)
+    : lastLayoutEvent(CurrentTime()), document_(document), channel_(channel), reader_(reader) {}
+
+void SelectionTranslator::SendSelectedComponents() {
+    if (reader_.applyingIncoming) return;
     lastLayoutEvent = CurrentTime();
     try {
-        const HostDocument document(hostDocument);
+        const HostDocument document(document_);
         const HostNameList components = document.SelectedComponents();
         const long count = components.Count();
-        if (count == 0) return SendCommand(std::string(kUnselectAllInstancesCommand));
+        if (count == 0) return channel_.SendCommand(std::string(kUnselectAllInstancesCommand));
         CommandBuilder builder(kSelectInstancePrefix);
         FeedInstancesOfEach(document, components, count, builder);
-        SendCommands(builder.Finish());
+        channel_.SendCommands(builder.Finish());
     } catch (const HostError&) {
     }
 }
 
-void VantikTool::SendSelectedNets() {
-    if (applyingIncoming) return;
+void SelectionTranslator::SendSelectedNets() {
+    if (reader_.applyingIncoming) return;
     lastLayoutEvent = CurrentTime();
     try {
-        const HostNameList nets = HostDocument(hostDocument).SelectedNets();
-        if (nets.Count() == 0) return SendCommand(std::string(kUnselectAllNetsCommand));
+        const HostNameList nets = HostDocument(document_).SelectedNets();
+        if (nets.Count() == 0) return channel_.SendCommand(std::string(kUnselectAllNetsCommand));
         CommandBuilder builder(kSelectNetPrefix);
         FeedNames(nets, builder);
-        SendCommands(builder.Finish());
+        channel_.SendCommands(builder.Finish());
     } catch (const HostError&) {
     }
 }
 
-void VantikTool::SendSelectedPins() {
-    if (applyingIncoming) return;
+void SelectionTranslator::SendSelectedPins() {
+    if (reader_.applyingIncoming) return;
     if (CurrentTime() - lastLayoutEvent <= kPinEventQuietSeconds) return;
     try {
-        const HostDocument document(hostDocument);
+        const HostDocument document(document_);
         const HostNameList pins = document.SelectedPins();
         const long count = pins.Count();
-        if (count == 0) return SendCommand(std::string(kUnselectAllPinsCommand));
+        if (count == 0) return channel_.SendCommand(std::string(kUnselectAllPinsCommand));
         CommandBuilder builder(kSelectPinPrefix);
         for (long index = 1; index <= count; ++index) FeedPin(document, pins.Item(index), builder);
-        SendCommands(builder.Finish());
+        channel_.SendCommands(builder.Finish());
     } catch (const HostError&) {
     }
 }
 
-void VantikTool::SendComponentByName(const std::string& name) {
+void SelectionTranslator::SendComponentByName(const std::string& name) {
     lastLayoutEvent = CurrentTime();
     try {
         CommandBuilder builder(kSelectInstancePrefix);
-        FeedInstancesOf(HostDocument(hostDocument), name, builder);
-        SendCommands(builder.Finish());
+        FeedInstancesOf(HostDocument(document_), name, builder);
+        channel_.SendCommands(builder.Finish());
     } catch (const HostError&) {
     }
 }
 
-void VantikTool::SendSelectionAndHighlight() {
+void SelectionTranslator::SendSelectionAndHighlight() {
     lastLayoutEvent = CurrentTime();
     try {
-        const HostDocument document(hostDocument);
+        const HostDocument document(document_);
         const SelectionAndHighlight lists = document.GetSelectionAndHighlight();
         // The highlighted list is not looked at while highlights are not cross-probed.
         const long highlighted = highlightMode ? lists.highlighted.Count() : 0;
         if (highlighted > 0) {
             CommandBuilder builder(kHighlightInstancePrefix);
             FeedInstancesOfEach(document, lists.highlighted, highlighted, builder);
-            SendCommands(builder.Finish());
+            channel_.SendCommands(builder.Finish());
         }
         const long selected = lists.selected.Count();
         if (selected > 0) {
             CommandBuilder builder(kSelectInstancePrefix);
             FeedInstancesOfEach(document, lists.selected, selected, builder);
-            SendCommands(builder.Finish());
+            channel_.SendCommands(builder.Finish());
         }
     } catch (const HostError&) {
     }
 }
 
-void VantikTool::SendHighlightedComponents() {
+void SelectionTranslator::SendHighlightedComponents() {
     lastLayoutEvent = CurrentTime();
     if (!highlightMode) return;
     try {
-        const HostDocument document(hostDocument);
+        const HostDocument document(document_);
         const HostNameList components = document.HighlightEventComponents();
         const long count = components.Count();
         if (count == 0) return;
         CommandBuilder builder(kHighlightInstancePrefix);
         FeedInstancesOfEach(document, components, count, builder);
-        SendCommands(builder.Finish());
+        channel_.SendCommands(builder.Finish());
     } catch (const HostError&) {
     }
 }
 
-void VantikTool::SetHighlightMode(bool on) {
+void SelectionTranslator::SetHighlightMode(bool on) {
     lastLayoutEvent = CurrentTime();
-    highlightMode = on ? 1 : 0;
+    highlightMode = on;
     try {
-        const HostDocument document(hostDocument);
+        const HostDocument document(document_);
         const HostNameList components = document.HighlightedComponents();
         const long count = components.Count();
         if (count == 0) return;
         CommandBuilder builder(on ? kHighlightInstancePrefix : kUnhighlightInstancePrefix);
         FeedInstancesOfEach(document, components, count, builder);
-        SendCommands(builder.Finish());
+        channel_.SendCommands(builder.Finish());
     } catch (const HostError&) {
     }
 }
-
-void VantikTool::SendSwitchToSchematic() { SendCommand(std::string(kSwitchToSchematicCommand)); }
 
 }  // namespace vantik

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "HostInterfaces.h"
-#include "addin/com/ComPtr.h"
+#include "com/ComPtr.h"
 
 namespace vantik {
 

@@ -1,0 +1,56 @@
+#include "tests/messaging/MessagingFixture.h"
+
+#include "fsutil/Clock.h"
+#include "fsutil/Environment.h"
+
+namespace vantik::test {
+
+MessagingFixture::MessagingFixture() : apartment(::CoInitialize(nullptr)) {
+    // Each test starts at the same second, whatever the one before it set.
+    now = kStartTime;
+    schematicEnds = 0;
+    ClockSource() = Clock{&FakeTime, &FakePause};
+    document = refhost::ReferenceDocument::Create(refhost::SampleLayout());
+    hostDocument = document->Document();
+    exchangeDirectory = scratch.MakeDirectory("board");
+    if (exchangeDirectory.back() != '\\') exchangeDirectory.push_back('\\');
+    UseExchange(exchangeDirectory);
+    MakeMessaging();
+}
+
+MessagingFixture::~MessagingFixture() {
+    wiring_.reset();
+    document.Reset();
+    ClockSource() = SystemClock();
+    ::CoUninitialize();
+}
+
+void MessagingFixture::MakeMessaging() {
+    wiring_.reset();
+    const bool logging = ReadEnvironmentVariable("TLK_ENABLE_VANTIK_LOG").has_value();
+    wiring_ = std::make_unique<Wiring>(hostDocument, exchange, toolName, logging, &CountSchematicEnd);
+    channel = &wiring_->channel;
+    translator = &wiring_->translator;
+    reader = &wiring_->reader;
+}
+
+void MessagingFixture::UseExchange(const std::string& directory) {
+    exchange.resolved = true;
+    exchange.exchangeDirectory = directory;
+    exchange.inFilePath = directory + "sx_to_ly_pipe";
+    exchange.outFilePath = directory + "ly_to_sx_pipe";
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+}  // namespace vantik::test

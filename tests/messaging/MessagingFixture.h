@@ -1,0 +1,79 @@
+#pragma once
+// The messaging subsystems wired as a link wires them, on a reference host's
+// document and an exchange directory in a scratch folder, with the clock
+// driven by the test.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coordination/ExchangeDirectory.h"
+#include "messaging/CommandChannel.h"
+#include "messaging/IncomingReader.h"
+#include "messaging/SelectionTranslator.h"
+#include "refhost/ReferenceDocument.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/TestFiles.h"
+
+namespace vantik::test {
+
+class MessagingFixture : public ::testing::Test {
+protected:
+    MessagingFixture();
+    ~MessagingFixture() override;
+
+    // Fresh subsystems (made after the environment of the test is set).
+    void MakeMessaging();
+    // Points the link at an exchange directory (ending in a backslash).
+    void UseExchange(const std::string& directory);
+    std::string Outgoing() const { return ReadFileBytes(exchange.outFilePath); }
+    bool OutgoingExists() const { return FileExists(exchange.outFilePath); }
+    void RemoveOutgoing() const { std::remove(exchange.outFilePath.c_str()); }
+    void WriteIncoming(const std::string& text) const { WriteFileText(exchange.inFilePath, text); }
+
+    static constexpr std::int64_t kStartTime = 1'000'000;
+    static void SetTime(std::int64_t seconds) { now = seconds; }
+    // How often the reader said the schematic tool ended, since the test began.
+    static int SchematicEnds() { return schematicEnds; }
+
+    HRESULT apartment;
+    ScopedEnvironment loggingVariable{"TLK_ENABLE_VANTIK_LOG", nullptr};
+    ScratchDirectory scratch;
+    ComPtr<refhost::ReferenceDocument> document;
+    IHostDocument* hostDocument = nullptr;
+    ExchangeLocation exchange;
+    std::string exchangeDirectory;  // ends in a backslash
+    std::string toolName = "Design Ostrine";
+
+    CommandChannel* channel = nullptr;
+    SelectionTranslator* translator = nullptr;
+    IncomingReader* reader = nullptr;
+
+private:
+    // The three know one another as the members of a link's tool object do.
+    struct Wiring {
+        Wiring(IHostDocument* const& document, const ExchangeLocation& exchange, const std::string& toolName,
+               bool loggingEnabled, SchematicEndHandler schematicEnded)
+            : channel(exchange, loggingEnabled),
+              translator(document, channel, reader),
+              reader(document, exchange, toolName, channel, translator, schematicEnded) {}
+        CommandChannel channel;
+        SelectionTranslator translator;
+        IncomingReader reader;
+    };
+    std::unique_ptr<Wiring> wiring_;
+
+    static std::int64_t FakeTime() { return now; }
+    static void FakePause(unsigned) { ++now; }
+    static void CountSchematicEnd() { ++schematicEnds; }
+    static inline std::int64_t now = kStartTime;
+    static inline int schematicEnds = 0;
+};
+
+// The lines of a text file written in text mode, in order, without their CR LF.
+std::vector<std::string> Lines(const std::string& bytes);
+
+}  // namespace vantik::test
