@@ -129,6 +129,11 @@ HRESULT HostEventSink::Disconnect(IUnknown* eventSource) {
 
 STDMETHODIMP HostEventSink::QueryInterface(REFIID iid, void** object) {
     if (!object) return E_POINTER;
+    // Inside an aggregate the outer object answers for every interface but the
+    // events, which only the host's connection point asks for.
+    if (IUnknown* outer = tool_.OuterObject(); outer && !::IsEqualIID(iid, DIID_HostEvents)) {
+        return outer->QueryInterface(iid, object);
+    }
     if (::IsEqualIID(iid, DIID_HostEvents) || ::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IDispatch)) {
         *object = static_cast<IDispatch*>(this);
         AddRef();

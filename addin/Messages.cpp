@@ -3,22 +3,17 @@
 
 #include <string>
 
-#include "addin/Module.h"
 #include "addin/Messages.h"
+#include "com/ThisModule.h"
 
 namespace vantik {
 namespace {
-HINSTANCE moduleInstance = nullptr;
-
 std::string LoadText(UINT id) {
     char text[1024] = {};
-    const int length = ::LoadStringA(ModuleInstance(), id, text, sizeof text);
+    const int length = ::LoadStringA(ThisModule(), id, text, sizeof text);
     return std::string(text, length > 0 ? static_cast<size_t>(length) : 0);
 }
 }  // namespace
-
-HINSTANCE ModuleInstance() { return moduleInstance ? moduleInstance : ::GetModuleHandleA(nullptr); }
-void SetModuleInstance(HINSTANCE instance) { moduleInstance = instance; }
 
 void ShowMessageText(const std::string& text, UINT style) {
     const std::string caption = LoadText(kCaptionMessage);

@@ -10,14 +10,10 @@ public:
     // Cached by the module until it unloads; only LockServer holds the module.
     static constexpr bool kLocksModule = false;
 
+    // An outer object may take the new object into its aggregate, asking for
+    // the new object's own IUnknown; anything else with it is refused.
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-        return Guarded([&] {
-            if (!object) return E_POINTER;
-            *object = nullptr;
-            // The tool object is never aggregated.
-            if (outer) return CLASS_E_NOAGGREGATION;
-            return CreateComInstance<T>(iid, object);
-        });
+        return Guarded([&] { return CreateComInstance<T>(iid, object, outer); });
     }
     STDMETHODIMP LockServer(BOOL lock) override {
         if (lock) {

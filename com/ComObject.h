@@ -1,7 +1,8 @@
 #pragma once
 // The small object framework the add-in and the reference host build their COM
 // classes on: reference counting, QueryInterface from the list of interfaces a
-// class names, the module lock count, and FinalConstruct / FinalRelease hooks.
+// class names, aggregation into an outer object, the module lock count, and
+// FinalConstruct / FinalRelease hooks.
 #include <windows.h>
 #include <oaidl.h>
 #include <new>
@@ -27,6 +28,9 @@ struct Facet : I {
     using Interface = I;
 };
 
+template <class T>
+HRESULT CreateComInstance(REFIID iid, void** object, IUnknown* outer = nullptr);
+
 template <class Derived, class... Facets>
 class ComObject : public Facets... {
 public:
@@ -42,15 +46,58 @@ public:
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
 
+    // The IUnknown of every interface: the object's own, or the outer object's
+    // when this one is part of an aggregate.
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+        return outer_ ? outer_->QueryInterface(iid, object) : OwnQueryInterface(iid, object);
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return outer_ ? outer_->AddRef() : OwnAddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return outer_ ? outer_->Release() : OwnRelease(); }
+
+    HRESULT FinalConstruct() { return S_OK; }
+    void FinalRelease() {}
+
+    IUnknown* Identity() { return outer_ ? outer_ : static_cast<IUnknown*>(static_cast<FirstFacet*>(this)); }
+    // The object this one is aggregated into, or none.
+    IUnknown* OuterObject() const { return outer_; }
+
+protected:
+    ULONG ReferenceCount() const { return references_; }
+
+private:
+    template <class T>
+    friend HRESULT CreateComInstance(REFIID iid, void** object, IUnknown* outer);
+
+    using FirstFacet = std::tuple_element_t<0, std::tuple<Facets...>>;
+
+    // What the outer object of an aggregate holds: the only IUnknown whose
+    // answers and count are this object's own.
+    class OwnUnknown final : public IUnknown {
+    public:
+        explicit OwnUnknown(ComObject& object) : object_(object) {}
+        STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+            return object_.OwnQueryInterface(iid, object);
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return object_.OwnAddRef(); }
+        STDMETHODIMP_(ULONG) Release() override { return object_.OwnRelease(); }
+
+    private:
+        ComObject& object_;
+    };
+
+    HRESULT OwnQueryInterface(REFIID iid, void** object) {
         if (!object) return E_POINTER;
-        *object = FindInterface(iid);
+        if (outer_ && ::IsEqualIID(iid, IID_IUnknown)) {
+            *object = &ownUnknown_;
+        } else {
+            *object = FindInterface(iid);
+        }
         if (!*object) return E_NOINTERFACE;
-        AddRef();
+        static_cast<IUnknown*>(*object)->AddRef();
         return S_OK;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-    STDMETHODIMP_(ULONG) Release() override {
+    ULONG OwnAddRef() { return ++references_; }
+    ULONG OwnRelease() {
         const ULONG left = --references_;
         if (left == 0) {
             // Keeps a release made by FinalRelease itself from destroying twice.
@@ -60,17 +107,6 @@ public:
         }
         return left;
     }
-
-    HRESULT FinalConstruct() { return S_OK; }
-    void FinalRelease() {}
-
-    IUnknown* Identity() { return static_cast<IUnknown*>(static_cast<FirstFacet*>(this)); }
-
-protected:
-    ULONG ReferenceCount() const { return references_; }
-
-private:
-    using FirstFacet = std::tuple_element_t<0, std::tuple<Facets...>>;
 
     void* FindInterface(REFIID iid) {
         if (::IsEqualIID(iid, IID_IUnknown)) return Identity();
@@ -98,20 +134,28 @@ private:
     }
 
     ULONG references_ = 0;
+    // Not counted: the outer object owns this one, never the other way round.
+    IUnknown* outer_ = nullptr;
+    OwnUnknown ownUnknown_{*this};
 };
 
 // Creates an object the way a class factory does: FinalConstruct runs while the
-// object holds one reference, then the requested interface is handed out.
+// object holds one reference of its own, then the requested interface is handed
+// out. With an outer object the new one joins it as part of an aggregate, and
+// only its own IUnknown can be asked for.
 template <class T>
-HRESULT CreateComInstance(REFIID iid, void** object) {
+HRESULT CreateComInstance(REFIID iid, void** object, IUnknown* outer) {
     if (!object) return E_POINTER;
     *object = nullptr;
+    if (outer && !::IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
     T* instance = new (std::nothrow) T();
     if (!instance) return E_OUTOFMEMORY;
-    instance->AddRef();
+    instance->outer_ = outer;
+    IUnknown& own = instance->ownUnknown_;
+    own.AddRef();
     HRESULT result = instance->FinalConstruct();
-    if (SUCCEEDED(result)) result = instance->QueryInterface(iid, object);
-    instance->Release();
+    if (SUCCEEDED(result)) result = own.QueryInterface(iid, object);
+    own.Release();
     return result;
 }
 

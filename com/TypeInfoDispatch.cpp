@@ -6,8 +6,6 @@
 
 namespace vantik {
 namespace {
-HMODULE typeInfoModule = nullptr;
-
 ComPtr<ITypeLib> LoadEmbeddedLibrary(HMODULE module) {
     ComPtr<ITypeLib> library;
     if (!module) return library;
@@ -17,9 +15,6 @@ ComPtr<ITypeLib> LoadEmbeddedLibrary(HMODULE module) {
     return library;
 }
 }  // namespace
-
-HMODULE TypeInfoModule() { return typeInfoModule; }
-void SetTypeInfoModule(HMODULE module) { typeInfoModule = module; }
 
 ComPtr<ITypeInfo> LoadTypeInfo(const TypeLibraryId& id, REFGUID interfaceId, HMODULE fallbackModule) {
     ComPtr<ITypeLib> library;

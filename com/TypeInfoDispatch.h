@@ -5,6 +5,7 @@
 #include <oaidl.h>
 
 #include "com/ComPtr.h"
+#include "com/ThisModule.h"
 
 namespace vantik {
 
@@ -17,11 +18,6 @@ struct TypeLibraryId {
 // The description of one interface in a registered type library, or none.
 // A library that is not registered falls back to the one embedded in `module`.
 ComPtr<ITypeInfo> LoadTypeInfo(const TypeLibraryId& library, REFGUID interfaceId, HMODULE fallbackModule = nullptr);
-
-// The module whose embedded type library backs a dispatch facet when the library
-// is not registered; set by the module entry.
-HMODULE TypeInfoModule();
-void SetTypeInfoModule(HMODULE module);
 
 // The answers of IDispatch's type-information slots from a loaded description
 // (none: the library could not be loaded).
@@ -64,7 +60,7 @@ public:
 
 private:
     ITypeInfo* Info() {
-        if (!info_) info_ = LoadTypeInfo(Library, __uuidof(I), TypeInfoModule());
+        if (!info_) info_ = LoadTypeInfo(Library, __uuidof(I), ThisModule());
         return info_.Get();
     }
     ComPtr<ITypeInfo> info_;

@@ -99,6 +99,15 @@ struct FileDescriptorTraits {
 };
 using UniqueFileDescriptor = UniqueResource<FileDescriptorTraits>;
 
+// Opened or created registry keys (the predefined roots are never owned).
+struct RegistryKeyTraits {
+    using Type = HKEY;
+    static Type None() { return nullptr; }
+    static bool IsValid(Type value) { return value != nullptr; }
+    static void Close(Type value) { ::RegCloseKey(value); }
+};
+using UniqueRegistryKey = UniqueResource<RegistryKeyTraits>;
+
 // The two handles that CreateProcessA hands out, owned from then on.
 struct OwnedProcess {
     UniqueHandle process;

@@ -62,6 +62,12 @@ std::string ForwardSlashes(std::string path) {
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
+std::string HexStatus(HRESULT status) {
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(status));
+    return text;
+}
+
 // The schematic tool's process, started as the launch script starts it: the
 // command file on its standard input. Ended when it outlives the demo.
 class SchematicProcess {
@@ -201,12 +207,29 @@ private:
         return Awaiting("the layout to apply " + call, [&] { return Layout().Called(call); });
     }
 
+    // As an installed host does: the tools come from the add-ins' registration,
+    // and the one for "SX" is created by the ProgID its key names.
     bool LoadAddIn() {
-        Narrator::Say("host", "loads the add-in " + DefaultAddInPath());
         RegisterHostTypeLibrary();
-        if (addIn_.Load()) tool_ = addIn_.CreateTool();
-        if (!tool_) Narrator::Say("host", "the add-in could not be loaded or made no tool object");
-        return static_cast<bool>(tool_);
+        const std::vector<RegisteredTool> tools = ListRegisteredTools();
+        Narrator::Say("host", "finds " + std::to_string(tools.size()) + " tools under HKEY_LOCAL_MACHINE\\" +
+                                  kToolListKey + ":");
+        const RegisteredTool* chosen = nullptr;
+        for (const RegisteredTool& tool : tools) {
+            Narrator::Say("", "  " + tool.key + " \"" + tool.name + "\" served by " + tool.progId);
+            if (tool.key == "SX") chosen = &tool;
+        }
+        if (!chosen) {
+            Narrator::Say("host", "no SX tool is registered; register the add-in with regsvr32 first");
+            return false;
+        }
+        Narrator::Say("host", "creates " + chosen->progId + ", served by " +
+                                  RegisteredServerPath(chosen->progId).value_or("(no server registered)"));
+        if (const HRESULT created = CreateTool(chosen->progId, tool_); FAILED(created)) {
+            Narrator::Say("host", "the add-in made no tool object: " + HexStatus(created));
+            return false;
+        }
+        return true;
     }
 
     bool StartLink() {
@@ -299,7 +322,6 @@ private:
     std::string designDirectory_;
     std::string exchange_;
     std::string simulatorPath_;
-    AddInModule addIn_;
     ComPtr<ReferenceDocument> document_ = ReferenceDocument::Create(SampleLayout());
     ComPtr<IHostToolLink> tool_;
     SchematicProcess schematic_;

@@ -2,23 +2,52 @@
 
 #include <oleauto.h>
 
-#include "VantikToolSX.h"
 #include "com/Bstr.h"
+#include "fsutil/UniqueResource.h"
 
 namespace vantik::refhost {
 namespace {
-using GetClassObjectFunction = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-using CanUnloadNowFunction = HRESULT(STDAPICALLTYPE*)();
-
 #ifdef _WIN64
 constexpr SYSKIND kSystemKind = SYS_WIN64;
 #else
 constexpr SYSKIND kSystemKind = SYS_WIN32;
 #endif
 
-template <class Function>
-Function Export(HMODULE module, const char* name) {
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+// A string value of a key (nullptr: its default value); none when either is absent.
+std::optional<std::string> ReadString(HKEY root, const std::string& key, const char* value) {
+    DWORD bytes = 0;
+    if (::RegGetValueA(root, key.c_str(), value, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::string text(bytes, '\0');
+    if (::RegGetValueA(root, key.c_str(), value, RRF_RT_REG_SZ, nullptr, text.data(), &bytes) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    return text;
+}
+
+std::vector<std::string> SubkeyNames(HKEY root, const std::string& key) {
+    std::vector<std::string> names;
+    UniqueRegistryKey opened;
+    if (::RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, opened.Put()) != ERROR_SUCCESS) return names;
+    for (DWORD index = 0;; ++index) {
+        char name[256] = {};
+        DWORD length = sizeof name;
+        if (::RegEnumKeyExA(opened.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            break;
+        }
+        names.emplace_back(name, length);
+    }
+    return names;
+}
+
+std::string BracedText(const GUID& id) {
+    wchar_t text[40] = {};
+    ::StringFromGUID2(id, text, 40);
+    std::string braced;
+    for (const wchar_t* c = text; *c; ++c) braced += static_cast<char>(*c);
+    return braced;
 }
 }  // namespace
 
@@ -31,7 +60,6 @@ std::string WindowsPath(const std::string& path) {
     return windows;
 }
 
-std::string DefaultAddInPath() { return WindowsPath(VANTIK_ADDIN_DLL); }
 std::string DefaultHostTypeLibraryPath() { return WindowsPath(VANTIK_HOST_TLB); }
 
 HRESULT RegisterHostTypeLibrary(const std::string& path) {
@@ -42,32 +70,28 @@ HRESULT RegisterHostTypeLibrary(const std::string& path) {
 
 HRESULT UnregisterHostTypeLibrary() { return ::UnRegisterTypeLib(LIBID_RoutanaHostLib, 1, 0, 0, kSystemKind); }
 
-AddInModule::~AddInModule() {
-    if (module_) ::FreeLibrary(module_);
-}
-
-bool AddInModule::Load(const std::string& path) {
-    module_ = ::LoadLibraryA(path.c_str());
-    return module_ != nullptr;
-}
-
-HRESULT AddInModule::GetClassObject(REFCLSID classId, REFIID iid, void** object) const {
-    auto getClassObject = Export<GetClassObjectFunction>(module_, "DllGetClassObject");
-    return getClassObject ? getClassObject(classId, iid, object) : E_UNEXPECTED;
-}
-
-HRESULT AddInModule::CanUnloadNow() const {
-    auto canUnloadNow = Export<CanUnloadNowFunction>(module_, "DllCanUnloadNow");
-    return canUnloadNow ? canUnloadNow() : E_UNEXPECTED;
-}
-
-ComPtr<IHostToolLink> AddInModule::CreateTool() const {
-    ComPtr<IClassFactory> factory;
-    ComPtr<IHostToolLink> tool;
-    if (SUCCEEDED(GetClassObject(CLSID_VantikTool, IID_IClassFactory, factory.PutVoid()))) {
-        factory->CreateInstance(nullptr, IID_IHostToolLink, tool.PutVoid());
+std::vector<RegisteredTool> ListRegisteredTools() {
+    std::vector<RegisteredTool> tools;
+    for (const std::string& key : SubkeyNames(HKEY_LOCAL_MACHINE, kToolListKey)) {
+        const std::string path = std::string(kToolListKey) + "\\" + key;
+        std::optional<std::string> progId = ReadString(HKEY_LOCAL_MACHINE, path, "ProgID");
+        if (!progId) continue;
+        tools.push_back({key, ReadString(HKEY_LOCAL_MACHINE, path, nullptr).value_or(""), std::move(*progId)});
     }
-    return tool;
+    return tools;
+}
+
+HRESULT CreateTool(const std::string& progId, ComPtr<IHostToolLink>& tool) {
+    CLSID classId{};
+    const HRESULT found = ::CLSIDFromProgID(AnsiToWide(progId).c_str(), &classId);
+    if (FAILED(found)) return found;
+    return ::CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IHostToolLink, tool.PutVoid());
+}
+
+std::optional<std::string> RegisteredServerPath(const std::string& progId) {
+    CLSID classId{};
+    if (FAILED(::CLSIDFromProgID(AnsiToWide(progId).c_str(), &classId))) return std::nullopt;
+    return ReadString(HKEY_CLASSES_ROOT, "CLSID\\" + BracedText(classId) + "\\InprocServer32", nullptr);
 }
 
 void PumpMessages(DWORD milliseconds) {

@@ -1,11 +1,14 @@
 #pragma once
 // What the reference host does around its document: it registers its type
-// library, loads the add-in's DLL, creates tool objects through the DLL's class
-// factory and pumps messages on its thread as a host's message loop does.
+// library, finds the tools that installed add-ins list for it, creates tool
+// objects through the system's COM runtime by their ProgID and pumps messages
+// on its thread as a host's message loop does.
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "HostInterfaces.h"
 #include "com/ComPtr.h"
@@ -23,30 +26,32 @@ public:
 // A Unix path ("/tmp/x") as Wine's Windows path ("Z:\tmp\x"); others unchanged.
 std::string WindowsPath(const std::string& path);
 
-std::string DefaultAddInPath();
 std::string DefaultHostTypeLibraryPath();
 
 // The host's type library in the system's registration, as an installed host has it.
 HRESULT RegisterHostTypeLibrary(const std::string& path = DefaultHostTypeLibraryPath());
 HRESULT UnregisterHostTypeLibrary();
 
-class AddInModule {
-public:
-    AddInModule() = default;
-    AddInModule(const AddInModule&) = delete;
-    AddInModule& operator=(const AddInModule&) = delete;
-    ~AddInModule();
+constexpr const char* kAddInProgId = "Vantik.SX";
+// Where add-ins list the schematic-side tools they serve, under HKEY_LOCAL_MACHINE.
+constexpr const char* kToolListKey = "Software\\Halvern\\Vantik";
 
-    bool Load(const std::string& path = DefaultAddInPath());
-    HRESULT GetClassObject(REFCLSID classId, REFIID iid, void** object) const;
-    HRESULT CanUnloadNow() const;
-    // A new tool object through the DLL's class factory.
-    ComPtr<IHostToolLink> CreateTool() const;
-    HMODULE Handle() const { return module_; }
-
-private:
-    HMODULE module_ = nullptr;
+struct RegisteredTool {
+    std::string key;     // the tool's key under the list, "SX" for instance
+    std::string name;    // its display name, the key's default value
+    std::string progId;  // the class that serves it
 };
+
+// The tools of the list that name a ProgID, in the registry's order.
+std::vector<RegisteredTool> ListRegisteredTools();
+
+// A new tool object of the class the ProgID names, made by the COM runtime from
+// that class's registration.
+HRESULT CreateTool(const std::string& progId, ComPtr<IHostToolLink>& tool);
+
+// The file registered as the in-process server of the ProgID's class; none when
+// the class is not registered.
+std::optional<std::string> RegisteredServerPath(const std::string& progId);
 
 // Dispatches this thread's messages (timer callbacks included) for a while.
 void PumpMessages(DWORD milliseconds);

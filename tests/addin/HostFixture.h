@@ -1,7 +1,8 @@
 #pragma once
 // A reference host in the test process: COM apartment, the host's type library
-// registered, the real add-in DLL loaded, a sample layout document and a fresh
-// design directory; the exchange environment variables are cleared.
+// registered, tool objects created by the add-in's ProgID from its registration,
+// a sample layout document and a fresh design directory; the exchange
+// environment variables are cleared.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -15,12 +16,33 @@
 
 namespace vantik::test {
 
+// This build's add-in DLL, as a Windows path.
+std::string BuiltAddInPath();
+
+// The DLL loaded by this process as well, for the tests of its exports: while
+// it is held, the file the COM runtime loads for the class stays the same one.
+class AddInFile {
+public:
+    AddInFile() = default;
+    AddInFile(const AddInFile&) = delete;
+    AddInFile& operator=(const AddInFile&) = delete;
+    ~AddInFile();
+
+    bool Load(const std::string& path = BuiltAddInPath());
+    HRESULT GetClassObject(REFCLSID classId, REFIID iid, void** object) const;
+    HRESULT CanUnloadNow() const;
+
+private:
+    HMODULE module_ = nullptr;
+};
+
 class HostFixture : public ::testing::Test {
 protected:
     HostFixture();
     ~HostFixture() override;
 
-    ComPtr<IHostToolLink> NewTool() const { return addIn.CreateTool(); }
+    // A new tool object by the add-in's ProgID, as a host creates it.
+    ComPtr<IHostToolLink> NewTool() const;
     HRESULT StartLink(IHostToolLink* tool, const std::string& directory, VARIANT_BOOL launch = VARIANT_FALSE);
     HRESULT StartLinkWithName(IHostToolLink* tool, const std::string& directory, const std::string& name);
     // The exchange directory of a default link: the design directory.
@@ -33,7 +55,7 @@ protected:
     ScopedEnvironment loggingVariable{"TLK_ENABLE_VANTIK_LOG", nullptr};
     ScratchDirectory scratch;
     std::string designDirectory;  // without a trailing backslash, as hosts pass it
-    refhost::AddInModule addIn;
+    AddInFile addIn;
     ComPtr<refhost::ReferenceDocument> document;
 };
 

@@ -52,11 +52,88 @@ TEST_F(LinkTest, OnlyTheToolClassIsServed) {
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(addIn.GetClassObject(CLSID_VantikTool, IID_IClassFactory, nullptr), E_POINTER);
 
-    ComPtr<IClassFactory> factory;
-    ASSERT_HRESULT_SUCCEEDED(addIn.GetClassObject(CLSID_VantikTool, IID_IClassFactory, factory.PutVoid()));
-    ComPtr<IUnknown> outer = ComPtr<IHostToolLink>(NewTool()).As<IUnknown>();
-    ComPtr<IUnknown> aggregated;
-    EXPECT_EQ(factory->CreateInstance(outer.Get(), IID_IUnknown, aggregated.PutVoid()), CLASS_E_NOAGGREGATION);
+    // One factory, kept from the first request on.
+    ComPtr<IClassFactory> first;
+    ComPtr<IClassFactory> second;
+    ASSERT_HRESULT_SUCCEEDED(addIn.GetClassObject(CLSID_VantikTool, IID_IClassFactory, first.PutVoid()));
+    ASSERT_HRESULT_SUCCEEDED(addIn.GetClassObject(CLSID_VantikTool, IID_IUnknown, second.PutVoid()));
+    EXPECT_EQ(first.As<IUnknown>().Get(), second.As<IUnknown>().Get());
+    ComPtr<IHostToolLink> tool;
+    EXPECT_EQ(first->CreateInstance(nullptr, IID_IHostToolLink, nullptr), E_POINTER);
+    EXPECT_EQ(first->CreateInstance(nullptr, IID_IConnectionPointContainer, tool.PutVoid()), E_NOINTERFACE);
+    EXPECT_EQ(addIn.CanUnloadNow(), S_OK);
+}
+
+// An outer object that takes the tool into its aggregate: it answers IUnknown
+// itself and hands every other interface to the tool's own IUnknown.
+class OuterObject final : public IUnknown {
+public:
+    HRESULT Aggregate(REFIID iid) {
+        return ::CoCreateInstance(CLSID_VantikTool, this, CLSCTX_INPROC_SERVER, iid, inner.PutVoid());
+    }
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (::IsEqualIID(iid, IID_IUnknown)) {
+            *object = static_cast<IUnknown*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return inner ? inner->QueryInterface(iid, object) : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
+    STDMETHODIMP_(ULONG) Release() override { return --references; }
+
+    ULONG references = 1;  // the test's own, on the stack
+    ComPtr<IUnknown> inner;
+};
+
+TEST_F(LinkTest, AnOuterObjectMayAggregateTheToolOnlyThroughItsOwnUnknown) {
+    for (const IID* iid : {&IID_IHostToolLink, &IID_IDispatch, &IID_IVantikTool}) {
+        OuterObject outer;
+        EXPECT_EQ(outer.Aggregate(*iid), CLASS_E_NOAGGREGATION);
+        EXPECT_FALSE(outer.inner);
+    }
+    EXPECT_EQ(addIn.CanUnloadNow(), S_OK);
+
+    OuterObject outer;
+    ASSERT_EQ(outer.Aggregate(IID_IUnknown), S_OK);
+    ASSERT_TRUE(outer.inner);
+    EXPECT_NE(static_cast<void*>(outer.inner.Get()), static_cast<void*>(&outer));
+    EXPECT_EQ(outer.references, 1u);  // the tool holds no reference to its outer object
+    // The tool's own IUnknown answers for itself.
+    EXPECT_EQ(outer.inner.As<IUnknown>().Get(), outer.inner.Get());
+
+    ComPtr<IHostToolLink> link;
+    ASSERT_EQ(outer.QueryInterface(IID_IHostToolLink, link.PutVoid()), S_OK);
+    EXPECT_EQ(outer.references, 2u);  // counted on the outer object
+    for (const IID* iid : {&IID_IUnknown, &IID_IHostToolLink2, &IID_ISupportErrorInfo}) {
+        ComPtr<IUnknown> answer;
+        ASSERT_EQ(link->QueryInterface(*iid, answer.PutVoid()), S_OK);
+        if (*iid == IID_IUnknown) {
+            EXPECT_EQ(static_cast<void*>(answer.Get()), static_cast<void*>(&outer));
+        }
+    }
+    EXPECT_EQ(outer.references, 2u);
+
+    // The event sink inside the tool counts on the outer object as well.
+    ASSERT_EQ(StartLink(link.Get(), designDirectory), S_OK);
+    ASSERT_EQ(document->ConnectionCount(), 1u);
+    EXPECT_EQ(outer.references, 3u);
+    {
+        ComPtr<IDispatch> sink = document->Sinks().at(0);
+        ComPtr<IUnknown> identity;
+        ASSERT_EQ(sink->QueryInterface(IID_IUnknown, identity.PutVoid()), S_OK);
+        EXPECT_EQ(static_cast<void*>(identity.Get()), static_cast<void*>(&outer));
+    }
+    EXPECT_EQ(link->EndLink(), S_OK);
+    EXPECT_EQ(outer.references, 2u);
+
+    link.Reset();
+    EXPECT_EQ(outer.references, 1u);
+    EXPECT_EQ(addIn.CanUnloadNow(), S_FALSE);
+    outer.inner.Reset();
+    EXPECT_EQ(addIn.CanUnloadNow(), S_OK);
 }
 
 TEST_F(LinkTest, ModuleStaysLoadedWhileAnObjectOrAServerLockLives) {
