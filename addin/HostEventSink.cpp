@@ -26,29 +26,38 @@ struct EventEntry {
 };
 
 void Ignore(VantikTool&, EventArguments&) {}
+void StopPolling(VantikTool&, EventArguments&) { StopPollTimer(); }
+void SendComponents(VantikTool& tool, EventArguments&) { tool.translator.SendSelectedComponents(); }
+void SendNets(VantikTool& tool, EventArguments&) { tool.translator.SendSelectedNets(); }
+void SendPins(VantikTool& tool, EventArguments&) { tool.translator.SendSelectedPins(); }
+void ClearHighlightMode(VantikTool& tool, EventArguments&) { tool.translator.ClearHighlightMode(); }
+void SendSelectionAndHighlight(VantikTool& tool, EventArguments&) { tool.translator.SendSelectionAndHighlight(); }
+void SendHighlighted(VantikTool& tool, EventArguments&) { tool.translator.SendHighlightedComponents(); }
+void SendSwitchToSchematic(VantikTool& tool, EventArguments&) {
+    tool.channel.SendCommand(std::string(kSwitchToSchematicCommand));
+}
+void SendComponentByName(VantikTool& tool, EventArguments& arguments) {
+    const VARIANT* name = arguments.empty() ? nullptr : arguments[0].Get();
+    tool.translator.SendComponentByName(name && V_VT(name) == VT_BSTR ? BstrToAnsi(V_BSTR(name)) : std::string());
+}
 
 const EventEntry kEventTable[] = {
-    {1, &Ignore},
-    {2, &Ignore},
-    {3, [](VantikTool&, EventArguments&) { StopPollTimer(); }},
-    {4, [](VantikTool& tool, EventArguments&) { tool.translator.SendSelectedComponents(); }},
-    {5, [](VantikTool& tool, EventArguments&) { tool.translator.SendSelectedNets(); }},
-    {6, [](VantikTool& tool, EventArguments&) { tool.translator.SendSelectedPins(); }},
-    {7, &Ignore},
-    {9, &Ignore},
-    {8, [](VantikTool& tool, EventArguments&) { tool.translator.ClearHighlightMode(); }},
-    {16, &Ignore},
-    {17, &Ignore},
-    {18, &Ignore},
-    {19,
-     [](VantikTool& tool, EventArguments& arguments) {
-         const VARIANT* name = arguments.empty() ? nullptr : arguments[0].Get();
-         tool.translator.SendComponentByName(name && V_VT(name) == VT_BSTR ? BstrToAnsi(V_BSTR(name)) : std::string());
-     },
-     true},
-    {21, [](VantikTool& tool, EventArguments&) { tool.translator.SendSelectionAndHighlight(); }},
-    {22, [](VantikTool& tool, EventArguments&) { tool.translator.SendHighlightedComponents(); }},
-    {20, [](VantikTool& tool, EventArguments&) { tool.channel.SendCommand(std::string(kSwitchToSchematicCommand)); }},
+    {EventDocumentOpened, &Ignore},
+    {EventDocumentSaved, &Ignore},
+    {EventDocumentClosing, &StopPolling},
+    {EventComponentSelectionChanged, &SendComponents},
+    {EventNetSelectionChanged, &SendNets},
+    {EventPinSelectionChanged, &SendPins},
+    {EventViewChanged, &Ignore},
+    {EventPropertyChanged, &Ignore},
+    {EventHighlightCleared, &ClearHighlightMode},
+    {EventPlacementStarted, &Ignore},
+    {EventPlacementEnded, &Ignore},
+    {EventRoutingChanged, &Ignore},
+    {EventComponentPicked, &SendComponentByName, true},
+    {EventSelectionAndHighlightChanged, &SendSelectionAndHighlight},
+    {EventHighlightChanged, &SendHighlighted},
+    {EventSwitchToSchematicRequested, &SendSwitchToSchematic},
 };
 
 const EventEntry* FindEvent(DISPID id) {

@@ -43,7 +43,7 @@ public:
     explicit operator bool() const { return pointer_ != nullptr; }
 
     template <class Other>
-    ComPtr<Other> As() const {
+    ComPtr<Other> TryAs() const {
         ComPtr<Other> result;
         if (pointer_) pointer_->QueryInterface(__uuidof(Other), result.PutVoid());
         return result;

@@ -19,10 +19,6 @@ namespace {
 
 // Only a bound for a step that does not come, never a measurement.
 constexpr DWORD kStepPatienceMilliseconds = 30000;
-constexpr DISPID kComponentSelectionEvent = 4;
-constexpr DISPID kNetSelectionEvent = 5;
-constexpr DISPID kPinSelectionEvent = 6;
-constexpr DISPID kHighlightChangedEvent = 22;
 
 // What the schematic side does in the demo, in the simulator's scenario steps.
 constexpr const char* kSchematicScenario =
@@ -273,12 +269,12 @@ private:
     bool LayoutSelects() {
         Layout().selectedComponents = {"U1", "U2"};
         Narrator::Say("layout", "selects components U1 and U2");
-        document_->Fire(kComponentSelectionEvent);
+        document_->Fire(EventComponentSelectionChanged);
         if (!SchematicReceived("$ly_sx_action([[@select, @instance,")) return false;
 
         Layout().selectedNets = {"GND"};
         Narrator::Say("layout", "selects net GND");
-        document_->Fire(kNetSelectionEvent);
+        document_->Fire(EventNetSelectionChanged);
         if (!SchematicReceived("$ly_sx_action([[@select, @net,")) return false;
 
         // A pin event within two seconds of another selection is taken as
@@ -286,7 +282,7 @@ private:
         Narrator::Say("layout", "waits three seconds, then selects pin U7-12");
         PumpMessages(3200);
         Layout().selectedPins = {"U7-12"};
-        document_->Fire(kPinSelectionEvent);
+        document_->Fire(EventPinSelectionChanged);
         return SchematicReceived("$ly_sx_action([[@select, @pin,");
     }
 
@@ -300,7 +296,7 @@ private:
         Layout().highlightedComponents = {"U3", "U1"};
         Layout().highlightEventComponents = {"U1"};
         Narrator::Say("layout", "highlights U1 as well");
-        document_->Fire(kHighlightChangedEvent);
+        document_->Fire(EventHighlightChanged);
         return SchematicReceived("$ly_sx_action([[@highlight, @instance, [\"I1\"]]]);");
     }
 

@@ -12,9 +12,6 @@ namespace vantik::refhost {
 const TypeLibraryId kHostLibrary = {&LIBID_RoutanaHostLib, 1, 0};
 
 namespace {
-constexpr DISPID kComponentSelectionEvent = 4;
-constexpr DISPID kNetSelectionEvent = 5;
-constexpr DISPID kPinSelectionEvent = 6;
 
 class NameList final : public ComObject<NameList, DispatchFacet<IHostNameList, kHostLibrary>> {
 public:
@@ -211,7 +208,7 @@ STDMETHODIMP ReferenceDocument::UnselectAll() {
     layout.selectedComponents.clear();
     layout.selectedNets.clear();
     layout.selectedPins.clear();
-    FireSelection(kComponentSelectionEvent);
+    FireSelection(EventComponentSelectionChanged);
     return S_OK;
 }
 
@@ -222,7 +219,7 @@ STDMETHODIMP ReferenceDocument::SelectInstance(BSTR instance) {
     const std::string component = layout.ComponentOfInstance(name);
     layout.selectedComponents.clear();
     if (!component.empty()) layout.selectedComponents.push_back(component);
-    FireSelection(kComponentSelectionEvent);
+    FireSelection(EventComponentSelectionChanged);
     return S_OK;
 }
 
@@ -231,7 +228,7 @@ STDMETHODIMP ReferenceDocument::SelectNet(BSTR net) {
     const HRESULT status = Record("SelectNet " + name);
     if (FAILED(status)) return status;
     layout.selectedNets = {name};
-    FireSelection(kNetSelectionEvent);
+    FireSelection(EventNetSelectionChanged);
     return S_OK;
 }
 
@@ -241,7 +238,7 @@ STDMETHODIMP ReferenceDocument::SelectPin(BSTR component, BSTR pin) {
     const HRESULT status = Record("SelectPin " + componentName + " " + pinName);
     if (FAILED(status)) return status;
     layout.selectedPins = {componentName + "-" + pinName};
-    FireSelection(kPinSelectionEvent);
+    FireSelection(EventPinSelectionChanged);
     return S_OK;
 }
 

@@ -51,12 +51,12 @@ TEST_F(EventSinkTest, EachDispatchIdReachesItsReaction) {
         Strings sent;
     };
     const Case cases[] = {
-        {4, false, {kClear, "$ly_sx_action([[@select, @instance, [\"I1\"]]]);"}},
-        {5, false, {kClear, "$ly_sx_action([[@select, @net, [\"GND\"]]]);"}},
-        {6, false, {kClear, "$ly_sx_action([[@select, @pin, [\"I7/12\"]]]);"}},
-        {20, false, {"$SwitchToSX()"}},
-        {21, false, {kClear, "$ly_sx_action([[@select, @instance, [\"I1\"]]]);"}},
-        {22, true, {kClear, "$ly_sx_action([[@highlight, @instance, [\"I2\", \"I3\"]]]);"}},
+        {EventComponentSelectionChanged, false, {kClear, "$ly_sx_action([[@select, @instance, [\"I1\"]]]);"}},
+        {EventNetSelectionChanged, false, {kClear, "$ly_sx_action([[@select, @net, [\"GND\"]]]);"}},
+        {EventPinSelectionChanged, false, {kClear, "$ly_sx_action([[@select, @pin, [\"I7/12\"]]]);"}},
+        {EventSwitchToSchematicRequested, false, {"$SwitchToSX()"}},
+        {EventSelectionAndHighlightChanged, false, {kClear, "$ly_sx_action([[@select, @instance, [\"I1\"]]]);"}},
+        {EventHighlightChanged, true, {kClear, "$ly_sx_action([[@highlight, @instance, [\"I2\", \"I3\"]]]);"}},
     };
     Link();
     for (const Case& c : cases) {
@@ -71,7 +71,7 @@ TEST_F(EventSinkTest, EachDispatchIdReachesItsReaction) {
 
 TEST_F(EventSinkTest, ComponentPickedDeliversItsNamePositionalOrNamed) {
     Link();
-    EXPECT_EQ(document->Fire(19, {TextArgument("U2")}), S_OK);
+    EXPECT_EQ(document->Fire(EventComponentPicked, {TextArgument("U2")}), S_OK);
     EXPECT_EQ(Lines(Outgoing()), (Strings{kClear, "$ly_sx_action([[@select, @instance, [\"I2\", \"I3\"]]]);"}));
     RemoveOutgoing();
 
@@ -87,9 +87,9 @@ TEST_F(EventSinkTest, ComponentPickedDeliversItsNamePositionalOrNamed) {
 TEST_F(EventSinkTest, HighlightClearedAndDocumentClosingChangeTheToolState) {
     Link();
     tool->translator.highlightMode = true;
-    EXPECT_EQ(document->Fire(8, {NumberArgument(7)}), S_OK);
+    EXPECT_EQ(document->Fire(EventHighlightCleared, {NumberArgument(7)}), S_OK);
     EXPECT_FALSE(tool->translator.highlightMode);
-    EXPECT_EQ(document->Fire(8, {TextArgument("12")}), S_OK);
+    EXPECT_EQ(document->Fire(EventHighlightCleared, {TextArgument("12")}), S_OK);
     EXPECT_FALSE(tool->translator.highlightMode);
     // Its argument is not used, so whatever comes with it (or nothing) is taken.
     VARIANT nothing;
@@ -98,14 +98,14 @@ TEST_F(EventSinkTest, HighlightClearedAndDocumentClosingChangeTheToolState) {
     for (std::vector<VARIANT> arguments : {std::vector<VARIANT>{TextArgument("twelve")},
                                            std::vector<VARIANT>{nothing}, std::vector<VARIANT>{}}) {
         tool->translator.highlightMode = true;
-        EXPECT_EQ(document->Fire(8, arguments), S_OK);
+        EXPECT_EQ(document->Fire(EventHighlightCleared, arguments), S_OK);
         EXPECT_FALSE(tool->translator.highlightMode);
     }
 
     ASSERT_NE(pollTimerId, 0u);
-    EXPECT_EQ(document->Fire(3), S_OK);
+    EXPECT_EQ(document->Fire(EventDocumentClosing), S_OK);
     EXPECT_EQ(pollTimerId, 0u);
-    EXPECT_EQ(document->Fire(3), S_OK);
+    EXPECT_EQ(document->Fire(EventDocumentClosing), S_OK);
     EXPECT_TRUE(document->layout.calls.empty());
 }
 
@@ -114,10 +114,14 @@ TEST_F(EventSinkTest, EventsWithoutAReactionChangeNothing) {
     Link();
     tool->translator.highlightMode = true;
     const UINT_PTR armed = pollTimerId;
-    for (DISPID id : {1, 2, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 23, 100, -5}) {
+    // Beyond the events the host declares, ids it never fires.
+    const DISPID ids[] = {EventDocumentOpened, EventDocumentSaved, EventViewChanged, EventPropertyChanged, EventReserved10,
+                          EventReserved11, EventReserved12, EventReserved13, EventReserved14, EventReserved15,
+                          EventPlacementStarted, EventPlacementEnded, EventRoutingChanged, 23, 100, -5};
+    for (DISPID id : ids) {
         SCOPED_TRACE(id);
         std::vector<VARIANT> arguments;
-        if (id == 9) arguments = {TextArgument("U1"), TextArgument("Value")};
+        if (id == EventPropertyChanged) arguments = {TextArgument("U1"), TextArgument("Value")};
         EXPECT_EQ(document->Fire(id, std::move(arguments)), S_OK);
     }
     EXPECT_FALSE(OutgoingExists());
@@ -131,7 +135,8 @@ TEST_F(EventSinkTest, WithoutTheHostsTypeLibraryEveryEventIsAcceptedAndIgnored) 
     MakeTool();
     document->layout.selectedComponents = {"U1"};
     Link();
-    for (DISPID id : {3, 4, 8, 19, 20}) {
+    for (DISPID id : {EventDocumentClosing, EventComponentSelectionChanged, EventHighlightCleared, EventComponentPicked,
+                      EventSwitchToSchematicRequested}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(document->Fire(id), S_OK);
     }
@@ -147,8 +152,8 @@ TEST_F(EventSinkTest, AnEventDeclaredWithMoreThanEightArgumentsIsRefused) {
     Link();
     std::vector<VARIANT> nine;
     for (long index = 1; index <= 9; ++index) nine.push_back(NumberArgument(index));
-    EXPECT_EQ(document->Fire(9, std::move(nine)), E_FAIL);
-    EXPECT_EQ(document->Fire(4), S_OK);
+    EXPECT_EQ(document->Fire(EventPropertyChanged, std::move(nine)), E_FAIL);
+    EXPECT_EQ(document->Fire(EventComponentSelectionChanged), S_OK);
     EXPECT_TRUE(OutgoingExists());
     EXPECT_HRESULT_SUCCEEDED(refhost::RegisterHostTypeLibrary());
 }
@@ -209,7 +214,7 @@ TEST_F(EventSinkTest, SelectionAppliedFromTheSchematicSideIsNotSentBack) {
 
     // The same events outside the reading are sent.
     SetTime(5'000'000);
-    EXPECT_HRESULT_SUCCEEDED(document->Fire(4));
+    EXPECT_HRESULT_SUCCEEDED(document->Fire(EventComponentSelectionChanged));
     EXPECT_TRUE(OutgoingExists());
     tool->EndLink();
 }

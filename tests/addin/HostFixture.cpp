@@ -62,7 +62,7 @@ HRESULT HostFixture::StartLink(IHostToolLink* tool, const std::string& directory
 }
 
 HRESULT HostFixture::StartLinkWithName(IHostToolLink* tool, const std::string& directory, const std::string& name) {
-    ComPtr<IHostToolLink2> named = tool ? ComPtr<IHostToolLink>(tool).As<IHostToolLink2>() : ComPtr<IHostToolLink2>();
+    ComPtr<IHostToolLink2> named = tool ? ComPtr<IHostToolLink>(tool).TryAs<IHostToolLink2>() : ComPtr<IHostToolLink2>();
     if (!named) return E_NOINTERFACE;
     return named->StartLinkWithName(document->Document(), Bstr::FromAnsi(directory).Get(), VARIANT_FALSE,
                                     Bstr::FromAnsi(name).Get());

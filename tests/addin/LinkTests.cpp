@@ -14,35 +14,25 @@
 namespace vantik::test {
 namespace {
 
-constexpr const char* kCaption = "Ostrine Tool Module";
-
 std::string OwnEntry() { return "Routana " + std::to_string(::GetCurrentProcessId()) + "\r\n"; }
-
-void ExpectOneBox(const MessageBoxWatcher& watcher, const std::string& text, BoxIcon icon) {
-    const std::vector<SeenBox> boxes = watcher.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, kCaption);
-    EXPECT_EQ(boxes[0].text, text);
-    EXPECT_EQ(boxes[0].icon, icon);
-}
 
 using LinkTest = HostFixture;
 
 TEST_F(LinkTest, ClassFactoryServesTheToolWithItsInterfaces) {
     ComPtr<IHostToolLink> tool = NewTool();
     ASSERT_TRUE(tool);
-    EXPECT_TRUE(tool.As<IHostToolLink2>());
-    EXPECT_TRUE(tool.As<IVantikTool>());
-    EXPECT_TRUE(tool.As<IDispatch>());
-    ComPtr<ISupportErrorInfo> errorInfo = tool.As<ISupportErrorInfo>();
+    EXPECT_TRUE(tool.TryAs<IHostToolLink2>());
+    EXPECT_TRUE(tool.TryAs<IVantikTool>());
+    EXPECT_TRUE(tool.TryAs<IDispatch>());
+    ComPtr<ISupportErrorInfo> errorInfo = tool.TryAs<ISupportErrorInfo>();
     ASSERT_TRUE(errorInfo);
     EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_IVantikTool), S_OK);
     EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_IHostToolLink), S_FALSE);
-    EXPECT_FALSE(tool.As<IConnectionPointContainer>());
+    EXPECT_FALSE(tool.TryAs<IConnectionPointContainer>());
 
     // One identity whichever interface is asked.
-    ComPtr<IUnknown> fromLink = tool.As<IUnknown>();
-    ComPtr<IUnknown> fromNamed = tool.As<IHostToolLink2>().As<IUnknown>();
+    ComPtr<IUnknown> fromLink = tool.TryAs<IUnknown>();
+    ComPtr<IUnknown> fromNamed = tool.TryAs<IHostToolLink2>().TryAs<IUnknown>();
     EXPECT_EQ(fromLink.Get(), fromNamed.Get());
 }
 
@@ -57,7 +47,7 @@ TEST_F(LinkTest, OnlyTheToolClassIsServed) {
     ComPtr<IClassFactory> second;
     ASSERT_HRESULT_SUCCEEDED(addIn.GetClassObject(CLSID_VantikTool, IID_IClassFactory, first.PutVoid()));
     ASSERT_HRESULT_SUCCEEDED(addIn.GetClassObject(CLSID_VantikTool, IID_IUnknown, second.PutVoid()));
-    EXPECT_EQ(first.As<IUnknown>().Get(), second.As<IUnknown>().Get());
+    EXPECT_EQ(first.TryAs<IUnknown>().Get(), second.TryAs<IUnknown>().Get());
     ComPtr<IHostToolLink> tool;
     EXPECT_EQ(first->CreateInstance(nullptr, IID_IHostToolLink, nullptr), E_POINTER);
     EXPECT_EQ(first->CreateInstance(nullptr, IID_IConnectionPointContainer, tool.PutVoid()), E_NOINTERFACE);
@@ -102,7 +92,7 @@ TEST_F(LinkTest, AnOuterObjectMayAggregateTheToolOnlyThroughItsOwnUnknown) {
     EXPECT_NE(static_cast<void*>(outer.inner.Get()), static_cast<void*>(&outer));
     EXPECT_EQ(outer.references, 1u);  // the tool holds no reference to its outer object
     // The tool's own IUnknown answers for itself.
-    EXPECT_EQ(outer.inner.As<IUnknown>().Get(), outer.inner.Get());
+    EXPECT_EQ(outer.inner.TryAs<IUnknown>().Get(), outer.inner.Get());
 
     ComPtr<IHostToolLink> link;
     ASSERT_EQ(outer.QueryInterface(IID_IHostToolLink, link.PutVoid()), S_OK);
@@ -283,7 +273,7 @@ TEST_F(LinkTest, SendsWithoutALinkNeverReachTheNextLink) {
              MessageBoxWatcher watcher;
              ASSERT_EQ(StartLink(tool, scratch.Path("missing")), E_FAIL);
              document->layout.selectedComponents = {"U2"};
-             document->Fire(4);
+             document->Fire(EventComponentSelectionChanged);
              tool->EndLink();
          }},
     };
@@ -293,7 +283,7 @@ TEST_F(LinkTest, SendsWithoutALinkNeverReachTheNextLink) {
         prelude.run(tool.Get());
         ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
         document->layout.selectedComponents = {"U1"};
-        ASSERT_HRESULT_SUCCEEDED(document->Fire(4));
+        ASSERT_HRESULT_SUCCEEDED(document->Fire(EventComponentSelectionChanged));
         EXPECT_EQ(ReadFileBytes(Exchange("ly_to_sx_pipe")),
                   "$crossprobe_unselect_all()\r\n$ly_sx_action([[@select, @instance, [\"I1\"]]]);\r\n");
         std::remove(Exchange("ly_to_sx_pipe").c_str());
@@ -455,37 +445,6 @@ TEST_F(LinkTest, LinkEndRemovesOnlyThisProcessEntry) {
     EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), others + OwnEntry());
     EXPECT_EQ(tool->EndLink(), S_OK);
     EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), others);
-}
-
-TEST_F(LinkTest, LockFileHeldLongerThanTheRetryTimeRefusesWithMessage109) {
-    WriteFileText(Exchange("sx_ly.lock"), "SX 4120 pcb_design_vpt\r\n");
-    ChildProcess holder("hold \"" + Exchange("sx_ly.lock") + "\" 14 \"" + Exchange("held") + "\"");
-    ASSERT_TRUE(holder.Started());
-    ASSERT_TRUE(WaitForPath(Exchange("held"), 10000));
-    MessageBoxWatcher watcher;
-    ComPtr<IHostToolLink> tool = NewTool();
-    EXPECT_EQ(StartLink(tool.Get(), designDirectory), E_FAIL);
-    ExpectOneBox(watcher, "Unable to update locking file.", BoxIcon::Warning);
-    holder.WaitForExit(15000);
-    EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), "SX 4120 pcb_design_vpt\r\n");
-    tool->EndLink();
-}
-
-TEST_F(LinkTest, FailedLockRemovalShowsMessage105AndLosesNothing) {
-    ComPtr<IHostToolLink> tool = NewTool();
-    ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
-    {
-        // Held open exclusively for longer than the lock file's retry time.
-        ChildProcess holder("hold \"" + Exchange("sx_ly.lock") + "\" 14 \"" + Exchange("held") + "\"");
-        ASSERT_TRUE(holder.Started());
-        ASSERT_TRUE(WaitForPath(Exchange("held"), 10000));
-        MessageBoxWatcher watcher;
-        EXPECT_EQ(tool->EndLink(), S_OK);
-        ExpectOneBox(watcher, "Unable to remove process id from locking file.", BoxIcon::Warning);
-        holder.WaitForExit(15000);
-    }
-    // Nothing was lost while the removal could not go on.
-    EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), OwnEntry());
 }
 
 TEST_F(LinkTest, ReleasedToolIsNeverReachedByALaterTick) {

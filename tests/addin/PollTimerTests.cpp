@@ -61,7 +61,7 @@ TEST_F(PollTimerTest, TickSendsWhatWasHeldBackThenReadsAndStopsAtTheSchematicsEn
 TEST_F(PollTimerTest, DocumentClosingDuringATickLeavesTheTimerStopped) {
     ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
     document->onCall = [this](const std::string& call) {
-        if (call == "SelectInstance I1") document->Fire(3);
+        if (call == "SelectInstance I1") document->Fire(EventDocumentClosing);
     };
     WriteFileText(Exchange("sx_to_ly_pipe"), "instance S I1\nnet S GND\n");
 
@@ -103,7 +103,7 @@ TEST_F(PollTimerTest, NoExceptionLeavesTheComponentAndItStaysUsable) {
     WriteFileText(Exchange("ly_to_sx_pipe"), "not taken yet\r\n");
     ClockSource() = Clock{[]() -> std::int64_t { throw std::bad_alloc(); }, [](unsigned) {}};
 
-    EXPECT_EQ(document->Fire(4), E_OUTOFMEMORY);
+    EXPECT_EQ(document->Fire(EventComponentSelectionChanged), E_OUTOFMEMORY);
     PollTick(nullptr, WM_TIMER, armed, 0);
     EXPECT_NE(pollTimerId, 0u) << "the polling must go on";
     EXPECT_EQ(tool->StartLink(document->Document(), Bstr::FromAnsi(designDirectory).Get(), VARIANT_FALSE),
@@ -112,7 +112,7 @@ TEST_F(PollTimerTest, NoExceptionLeavesTheComponentAndItStaysUsable) {
     ClockSource() = SystemClock();
     std::remove(Exchange("ly_to_sx_pipe").c_str());
     ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
-    ASSERT_HRESULT_SUCCEEDED(document->Fire(4));
+    ASSERT_HRESULT_SUCCEEDED(document->Fire(EventComponentSelectionChanged));
     EXPECT_EQ(ReadFileBytes(Exchange("ly_to_sx_pipe")),
               "$crossprobe_unselect_all()\r\n$ly_sx_action([[@select, @instance, [\"I1\"]]]);\r\n");
 }

@@ -3,9 +3,6 @@
 namespace vantik::test {
 
 ToolFixture::ToolFixture() {
-    // Each test starts at the same second, whatever the one before it set.
-    now = kStartTime;
-    ClockSource() = Clock{&FakeTime, &FakePause};
     MakeTool();
     exchange = designDirectory + "\\";
     UseExchange(exchange);
@@ -16,7 +13,6 @@ ToolFixture::~ToolFixture() {
         document->DropConnections();
         link.Reset();
     }
-    ClockSource() = SystemClock();
 }
 
 void ToolFixture::MakeTool() {

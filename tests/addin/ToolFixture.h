@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fsutil/Clock.h"
+#include "tests/support/TestClock.h"
 #include "addin/VantikTool.h"
 #include "tests/addin/HostFixture.h"
 
@@ -25,22 +25,14 @@ protected:
     void WriteIncoming(const std::string& text) const { WriteFileText(tool->exchange.inFilePath, text); }
 
     static constexpr std::int64_t kStartTime = 1'000'000;
-    static void SetTime(std::int64_t seconds) { now = seconds; }
+    static void SetTime(std::int64_t seconds) { ManualClock::Set(seconds); }
 
     ComPtr<IHostToolLink> link;
     VantikTool* tool = nullptr;
     std::string exchange;  // ends in a backslash
 
-private:
-    static std::int64_t FakeTime() { return now; }
-    // A retry loop's pause lets the test's time pass, so that no loop waits for ever.
-    static void FakePause(unsigned milliseconds) {
-        pausedMilliseconds += milliseconds;
-        now += pausedMilliseconds / 1000;
-        pausedMilliseconds %= 1000;
-    }
-    static inline std::int64_t now = kStartTime;
-    static inline std::int64_t pausedMilliseconds = 0;
+    // Each test starts at the same second, whatever the one before it set.
+    ManualClock clock{kStartTime};
 };
 
 // The lines of a text file written in text mode, in order, without their CR LF.

@@ -5,9 +5,9 @@
 #include "coordination/LockFile.h"
 #include "coordination/LockFileOperations.h"
 #include "coordination/LockFileText.h"
-#include "fsutil/Clock.h"
 
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -82,19 +82,6 @@ private:
     static inline std::array<int, kOperationCount> calls_{};
 };
 
-// Each retry loop's pause lets a second pass at once, so persistent failures
-// run out their ten seconds without waiting for them.
-class QuickClock {
-public:
-    QuickClock() { ClockSource() = Clock{&Now, &Pause}; }
-    ~QuickClock() { ClockSource() = SystemClock(); }
-
-private:
-    static std::int64_t Now() { return now_; }
-    static void Pause(unsigned) { ++now_; }
-    static inline std::int64_t now_ = 1'000'000;
-};
-
 constexpr std::int32_t kOwnId = 777;
 // Other processes' lines; the layout process among them has ended long ago.
 const std::string kOthers = "SX 4120 pcb_design_vpt\r\nRoutana 2147483000\r\nQuill 3376\r\n";
@@ -148,7 +135,8 @@ protected:
         }
     }
 
-    QuickClock clock;
+    // Persistent failures run out their ten seconds of retries at once.
+    test::ManualClock clock{1'000'000};
     test::ScratchDirectory scratch;
 };
 

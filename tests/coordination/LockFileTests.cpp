@@ -3,6 +3,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/TestClock.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -49,7 +50,7 @@ protected:
     }
 
     // A child that holds the file with share mode 0; returns once it holds it.
-    std::unique_ptr<ChildProcess> HoldExclusively(const std::string& path, int seconds) const {
+    std::unique_ptr<ChildProcess> HoldExclusively(const std::string& path, double seconds) const {
         const std::string marker = directory + "\\held.marker";
         auto holder = std::make_unique<ChildProcess>("hold \"" + path + "\" " + std::to_string(seconds) +
                                                      " \"" + marker + "\"");
@@ -190,9 +191,12 @@ TEST_F(LockFileTest, OpenWithRetryOpensAtOnceWhenItCan) {
     EXPECT_STREQ(token, "Routana");
 }
 
-// The tests below wait out the ten-second retry time, or part of it.
+// The tests below run out the ten-second retry time, or wait for part of it:
+// on a clock that runs faster where real processes hold the files.
+constexpr int kClockFactor = 5;  // the ten seconds pass in two
 
 TEST_F(LockFileTest, RemovalWithoutLockOrBackupFailsAndCreatesNothing) {
+    test::ManualClock clock(1'000'000);
     EXPECT_FALSE(RemoveLockEntry(777, exchangeDirectory));
     EXPECT_FALSE(test::FileExists(LockPath()));
     EXPECT_FALSE(test::FileExists(BackupPath()));
@@ -201,7 +205,8 @@ TEST_F(LockFileTest, RemovalWithoutLockOrBackupFailsAndCreatesNothing) {
 TEST_F(LockFileTest, RegistrationWaitsForAShortExclusiveHold) {
     const std::string before = WithIds("SX {live} board_vpt\r\nRoutana {ended}\r\n");
     ASSERT_TRUE(test::WriteBytes(LockPath(), before));
-    auto holder = HoldExclusively(LockPath(), 3);
+    test::FastClock clock(kClockFactor);
+    auto holder = HoldExclusively(LockPath(), 0.6);
     EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), LockRegistration::Registered);
     ASSERT_TRUE(holder->WaitForExit(kChildTimeout));
     EXPECT_EQ(holder->ExitCode(), 0u);
@@ -211,16 +216,18 @@ TEST_F(LockFileTest, RegistrationWaitsForAShortExclusiveHold) {
 TEST_F(LockFileTest, RegistrationRefusedWhenTheLockFileStaysUnreadable) {
     const std::string before = WithIds("Routana {ended}\r\n");
     ASSERT_TRUE(test::WriteBytes(LockPath(), before));
-    auto holder = HoldExclusively(LockPath(), 12);
+    test::FastClock clock(kClockFactor);
+    auto holder = HoldExclusively(LockPath(), 60);
     EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), LockRegistration::NotUpdated);
-    ASSERT_TRUE(holder->WaitForExit(kChildTimeout));
+    holder.reset();
     EXPECT_EQ(test::ReadBytes(LockPath()), before);
 }
 
 TEST_F(LockFileTest, RemovalWaitsForAShortHoldInsteadOfUsingAStaleBackup) {
     ASSERT_TRUE(test::WriteBytes(LockPath(), "Routana 777\r\nRoutana 3376\r\n"));
     ASSERT_TRUE(test::WriteBytes(BackupPath(), "Routana 1111\r\n"));
-    auto holder = HoldExclusively(LockPath(), 3);
+    test::FastClock clock(kClockFactor);
+    auto holder = HoldExclusively(LockPath(), 0.6);
     EXPECT_TRUE(RemoveLockEntry(777, exchangeDirectory));
     ASSERT_TRUE(holder->WaitForExit(kChildTimeout));
     EXPECT_EQ(test::ReadBytes(LockPath()), "Routana 3376\r\n");
@@ -230,9 +237,10 @@ TEST_F(LockFileTest, FailedRemovalLeavesTheLockFileAsItWas) {
     const std::string before = "SX 4120 pcb_design_vpt\r\nRoutana 777\r\nRoutana 3376\r\n";
     ASSERT_TRUE(test::WriteBytes(LockPath(), before));
     ASSERT_TRUE(test::WriteBytes(BackupPath(), "Routana 1111\r\n"));
-    auto holder = HoldExclusively(BackupPath(), 12);
+    test::FastClock clock(kClockFactor);
+    auto holder = HoldExclusively(BackupPath(), 60);
     EXPECT_FALSE(RemoveLockEntry(777, exchangeDirectory));
-    ASSERT_TRUE(holder->WaitForExit(kChildTimeout));
+    holder.reset();
     EXPECT_EQ(test::ReadBytes(LockPath()), before);
 }
 

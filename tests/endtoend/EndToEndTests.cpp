@@ -80,7 +80,7 @@ TEST_F(EndToEndTest, SelectionsAndHighlightsTravelBothWaysUntilTheSchematicSideE
 
     // Layout to schematic.
     layout.selectedComponents = {"U1"};
-    document->Fire(4);
+    document->Fire(EventComponentSelectionChanged);
     ASSERT_TRUE(PumpUntilTranscriptHas(Received(SelectInstances("\"I1\""))));
 
     // Schematic to layout; the host answers each selection with its own
@@ -92,13 +92,13 @@ TEST_F(EndToEndTest, SelectionsAndHighlightsTravelBothWaysUntilTheSchematicSideE
     // Highlight cross-probing on: the layout's highlighted components follow it.
     ASSERT_TRUE(PumpUntilTranscriptHas(Received("$ly_sx_action([[@highlight, @instance, [\"I4\"]]]);")));
     layout.highlightEventComponents = {"U7"};
-    document->Fire(22);
+    document->Fire(EventHighlightChanged);
     ASSERT_TRUE(PumpUntilTranscriptHas(Received("$ly_sx_action([[@highlight, @instance, [\"I7\"]]]);")));
 
     // And off again: a later highlight stays in the layout.
     ASSERT_TRUE(PumpUntilTranscriptHas(Received("$ly_sx_action([[@unhighlight, @instance, [\"I4\"]]]);")));
     layout.highlightEventComponents = {"U1"};
-    document->Fire(22);
+    document->Fire(EventHighlightChanged);
 
     ASSERT_TRUE(PumpUntilCalled("ToolTerminated Design Ostrine", kSimulatorPatienceMilliseconds));
     EXPECT_EQ(simulator->Finish(), 0u);

@@ -1,15 +1,11 @@
 #include "tests/messaging/MessagingFixture.h"
 
-#include "fsutil/Clock.h"
 #include "fsutil/Environment.h"
 
 namespace vantik::test {
 
 MessagingFixture::MessagingFixture() : apartment(::CoInitialize(nullptr)) {
-    // Each test starts at the same second, whatever the one before it set.
-    now = kStartTime;
     schematicEnds = 0;
-    ClockSource() = Clock{&FakeTime, &FakePause};
     document = refhost::ReferenceDocument::Create(refhost::SampleLayout());
     hostDocument = document->Document();
     exchangeDirectory = scratch.MakeDirectory("board");
@@ -21,7 +17,6 @@ MessagingFixture::MessagingFixture() : apartment(::CoInitialize(nullptr)) {
 MessagingFixture::~MessagingFixture() {
     wiring_.reset();
     document.Reset();
-    ClockSource() = SystemClock();
     ::CoUninitialize();
 }
 

@@ -16,6 +16,7 @@
 #include "messaging/SelectionTranslator.h"
 #include "refhost/ReferenceDocument.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestFiles.h"
 
 namespace vantik::test {
@@ -35,10 +36,12 @@ protected:
     void WriteIncoming(const std::string& text) const { WriteFileText(exchange.inFilePath, text); }
 
     static constexpr std::int64_t kStartTime = 1'000'000;
-    static void SetTime(std::int64_t seconds) { now = seconds; }
+    static void SetTime(std::int64_t seconds) { ManualClock::Set(seconds); }
     // How often the reader said the schematic tool ended, since the test began.
     static int SchematicEnds() { return schematicEnds; }
 
+    // Each test starts at the same second, whatever the one before it set.
+    ManualClock clock{kStartTime};
     HRESULT apartment;
     ScopedEnvironment loggingVariable{"TLK_ENABLE_VANTIK_LOG", nullptr};
     ScratchDirectory scratch;
@@ -66,10 +69,7 @@ private:
     };
     std::unique_ptr<Wiring> wiring_;
 
-    static std::int64_t FakeTime() { return now; }
-    static void FakePause(unsigned) { ++now; }
     static void CountSchematicEnd() { ++schematicEnds; }
-    static inline std::int64_t now = kStartTime;
     static inline int schematicEnds = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/MessageBoxWatcher.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace vantik::test {
@@ -57,6 +59,14 @@ void MessageBoxWatcher::CloseBox(HWND box) {
     }
     closing_.push_back(box);
     ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+void ExpectOneBox(const MessageBoxWatcher& watcher, const std::string& text, BoxIcon icon) {
+    const std::vector<SeenBox> boxes = watcher.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Ostrine Tool Module");
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_EQ(boxes[0].icon, icon);
 }
 
 }  // namespace vantik::test

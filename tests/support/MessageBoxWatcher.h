@@ -43,4 +43,7 @@ private:
     std::thread thread_;
 };
 
+// Exactly one box was seen, with the add-in's caption, this text and this icon.
+void ExpectOneBox(const MessageBoxWatcher& watcher, const std::string& text, BoxIcon icon);
+
 }  // namespace vantik::test

@@ -245,7 +245,7 @@ TEST_F(RegistrationTest, TheHostFindsTheFourToolsAndCreatesTheirClass) {
     for (const char* progId : {"Vantik.SX", "Vantik.SX.1"}) {
         ComPtr<IHostToolLink> tool;
         EXPECT_EQ(refhost::CreateTool(progId, tool), S_OK) << progId;
-        EXPECT_TRUE(tool.As<IVantikTool>());
+        EXPECT_TRUE(tool.TryAs<IVantikTool>());
     }
 
     ASSERT_EQ(Regsvr32("/u /s"), 0u);
