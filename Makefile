@@ -1,15 +1,19 @@
 # make demo   - set up the machine, build, and play a short cross-probe session
 # make test   - set up the machine, build, and run every test (CTest under Wine and Xvfb)
 # make bench  - build and run the benchmark program
+# make check-modules - build and test each module alone, with only what it builds on
 SHELL := /bin/bash
 BUILD_ROOT ?= build
 JOBS ?= 2
+MAKEFLAGS += --no-print-directory
 
 TEST_ARCH = $(shell tools/test-arch)
 TEST_BUILD = $(BUILD_ROOT)/$(TEST_ARCH)
 PRODUCT_BUILD = $(BUILD_ROOT)/i686-product
+# The benchmark measures code built as the shipped DLL is.
+BENCH_BUILD = $(BUILD_ROOT)/$(TEST_ARCH)-release
 
-.PHONY: setup build product test demo bench clean
+.PHONY: setup build product test demo bench check-modules clean
 
 setup:
 	@tools/setup.sh
@@ -30,8 +34,14 @@ test: build
 demo: build
 	@tools/demo.sh $(TEST_BUILD)
 
-bench: build
-	@$(TEST_BUILD)/wine-run $(TEST_BUILD)/bin/vantik_bench.exe
+bench: setup
+	@cmake --no-warn-unused-cli -S . -B $(BENCH_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(TEST_ARCH).cmake \
+	    -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target vantik_bench
+	@$(BENCH_BUILD)/wine-run $(BENCH_BUILD)/bin/vantik_bench.exe
+
+check-modules: setup
+	@tools/check-modules
 
 clean:
 	rm -rf $(BUILD_ROOT)

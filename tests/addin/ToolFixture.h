@@ -35,7 +35,4 @@ protected:
     ManualClock clock{kStartTime};
 };
 
-// The lines of a text file written in text mode, in order, without their CR LF.
-std::vector<std::string> Lines(const std::string& bytes);
-
 }  // namespace vantik::test

@@ -36,16 +36,4 @@ void MessagingFixture::UseExchange(const std::string& directory) {
     exchange.outFilePath = directory + "ly_to_sx_pipe";
 }
 
-std::vector<std::string> Lines(const std::string& bytes) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) end = bytes.size();
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 }  // namespace vantik::test

@@ -73,7 +73,4 @@ private:
     static inline int schematicEnds = 0;
 };
 
-// The lines of a text file written in text mode, in order, without their CR LF.
-std::vector<std::string> Lines(const std::string& bytes);
-
 }  // namespace vantik::test

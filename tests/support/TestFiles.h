@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantik::test {
 
@@ -34,6 +35,9 @@ bool WriteBytes(const std::string& path, const std::string& bytes);
 void WriteFileText(const std::string& path, const std::string& text);
 
 bool FileExists(const std::string& path);
+
+// The lines of a text file written in text mode, in order, without their CR LF.
+std::vector<std::string> Lines(const std::string& bytes);
 bool IsDirectory(const std::string& path);
 
 std::string WithSlashes(std::string path);
