@@ -80,18 +80,25 @@ struct FunctionDescriptionTraits {
 };
 using FunctionDescription = UniqueResource<FunctionDescriptionTraits>;
 
-FunctionDescription FindFunction(ITypeInfo* info, DISPID id) {
+FunctionDescription DescriptionAt(ITypeInfo* info, UINT index) {
+    FUNCDESC* description = nullptr;
+    if (FAILED(info->GetFuncDesc(index, &description))) return {};
+    return FunctionDescription({info, description});
+}
+
+std::vector<HostEventSink::EventDeclaration> ReadDeclarations(ITypeInfo* info) {
+    std::vector<HostEventSink::EventDeclaration> declarations;
     TYPEATTR* attributes = nullptr;
-    if (FAILED(info->GetTypeAttr(&attributes))) return {};
+    if (FAILED(info->GetTypeAttr(&attributes))) return declarations;
     const WORD functions = attributes->cFuncs;
     info->ReleaseTypeAttr(attributes);
     for (UINT index = 0; index < functions; ++index) {
-        FUNCDESC* candidate = nullptr;
-        if (FAILED(info->GetFuncDesc(index, &candidate))) continue;
-        FunctionDescription found({info, candidate});
-        if (candidate->memid == id) return found;
+        const FunctionDescription description = DescriptionAt(info, index);
+        if (!description) continue;
+        const FUNCDESC& declared = *description.Get().description;
+        declarations.push_back({declared.memid, index, static_cast<UINT>(declared.cParams)});
     }
-    return {};
+    return declarations;
 }
 
 // Where the argument for declared position `position` stands in the host's block:
@@ -177,16 +184,17 @@ STDMETHODIMP HostEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* pa
 HRESULT HostEventSink::Dispatch(DISPID id, DISPPARAMS* parameters, VARIANT* result, UINT* argumentError) {
     const EventEntry* entry = FindEvent(id);
     if (!entry) return S_OK;
-    ITypeInfo* events = EventTypeInfo();
-    if (!events) return S_OK;
-    const FunctionDescription description = FindFunction(events, id);
-    if (!description) return S_OK;
-    const FUNCDESC& declared = *description.Get().description;
-    if (static_cast<UINT>(declared.cParams) > kMostEventArguments) return E_FAIL;
+    const EventDeclaration* declaration = DeclarationOf(id);
+    if (!declaration) return S_OK;
+    if (declaration->parameters > kMostEventArguments) return E_FAIL;
 
+    // Only a handler that reads its arguments needs the event's full description.
     EventArguments arguments;
     if (entry->readsArguments) {
-        const HRESULT collected = CollectArguments(declared, parameters, arguments, argumentError);
+        const FunctionDescription description = DescriptionAt(eventTypeInfo_.Get(), declaration->index);
+        if (!description) return S_OK;
+        const HRESULT collected =
+            CollectArguments(*description.Get().description, parameters, arguments, argumentError);
         if (FAILED(collected)) return collected;
     }
     entry->handler(tool_, arguments);
@@ -197,8 +205,19 @@ HRESULT HostEventSink::Dispatch(DISPID id, DISPPARAMS* parameters, VARIANT* resu
 
 ITypeInfo* HostEventSink::EventTypeInfo() {
     // Only a library that was found is kept, so one registered later is still used.
-    if (!eventTypeInfo_) eventTypeInfo_ = LoadTypeInfo(kHostTypeLibrary, DIID_HostEvents);
+    if (!eventTypeInfo_) {
+        eventTypeInfo_ = LoadTypeInfo(kHostTypeLibrary, DIID_HostEvents);
+        if (eventTypeInfo_) declarations_ = ReadDeclarations(eventTypeInfo_.Get());
+    }
     return eventTypeInfo_.Get();
+}
+
+const HostEventSink::EventDeclaration* HostEventSink::DeclarationOf(DISPID id) {
+    if (!EventTypeInfo()) return nullptr;
+    for (const EventDeclaration& declaration : declarations_) {
+        if (declaration.id == id) return &declaration;
+    }
+    return nullptr;
 }
 
 }  // namespace vantik

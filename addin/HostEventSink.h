@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <vector>
+
 #include "com/ComPtr.h"
 
 namespace vantik {
@@ -31,13 +33,23 @@ public:
     STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters, VARIANT* result,
                         EXCEPINFO* exception, UINT* argumentError) override;
 
+    // What the host's library declares of one event, read once with the library,
+    // so that dispatching an event needs no walk of the type information.
+    struct EventDeclaration {
+        DISPID id;
+        UINT index;       // of its description in the type information
+        UINT parameters;  // declared
+    };
+
 private:
     HRESULT Dispatch(DISPID id, DISPPARAMS* parameters, VARIANT* result, UINT* argumentError);
     ITypeInfo* EventTypeInfo();
+    const EventDeclaration* DeclarationOf(DISPID id);
 
     VantikTool& tool_;
     DWORD cookie_ = kNotConnected;
     ComPtr<ITypeInfo> eventTypeInfo_;
+    std::vector<EventDeclaration> declarations_;
 };
 
 }  // namespace vantik

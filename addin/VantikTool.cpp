@@ -35,10 +35,12 @@ void SchematicEnded() {
     StopPollTimer();
 }
 
-// One timer per process, whatever the earlier link starts or ticks left behind.
+void SetPollTimer() { pollTimerId = ::SetTimer(nullptr, kPollTimerEvent, kPollIntervalMs, &PollTick); }
+
+// One timer per process, whatever the earlier link starts left behind.
 void ArmPollTimer() {
     StopPollTimer();
-    pollTimerId = ::SetTimer(nullptr, kPollTimerEvent, kPollIntervalMs, &PollTick);
+    SetPollTimer();
 }
 
 std::string SlashesToBackslashes(std::string text) {
@@ -216,7 +218,8 @@ void PollStep(UINT_PTR timerId) {
     });
     // The host may have closed the document (event 3) or ended or restarted the
     // link while this tick called it; then the timer stays as that left it.
-    if (goOn && pollTimerId == timerId) ArmPollTimer();
+    // The tick's own timer is already gone.
+    if (goOn && pollTimerId == timerId) SetPollTimer();
 }
 
 void StopPollTimer() {

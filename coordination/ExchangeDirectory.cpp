@@ -77,7 +77,7 @@ bool ResolveExchangeDirectory(const std::string& designDirectory, bool preferLoc
 
 bool ExchangeDirectoryExists(const ExchangeLocation& location) {
     return location.resolved &&
-           IsDirectoryPath(location.exchangeDirectory.empty() ? std::string(".") : location.exchangeDirectory);
+           IsDirectoryPath(location.exchangeDirectory.empty() ? "." : location.exchangeDirectory.c_str());
 }
 
 bool UseDesignDirectory(const std::string& designDirectory, std::string& exchangeDirectory) {

@@ -1,5 +1,7 @@
 #include "fsutil/FileText.h"
 
+#include "fsutil/UniqueResource.h"
+
 namespace vantik {
 
 bool ReadToEnd(std::FILE* stream, std::string& text) {
@@ -7,6 +9,21 @@ bool ReadToEnd(std::FILE* stream, std::string& text) {
     std::size_t count = 0;
     while ((count = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, count);
     return std::ferror(stream) == 0;
+}
+
+void AppendTextModeLine(std::string& bytes, std::string_view line) {
+    for (const char c : line) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    bytes += "\r\n";
+}
+
+bool AppendBytes(const std::string& path, std::string_view bytes) {
+    UniqueFile file(std::fopen(path.c_str(), "ab"));
+    if (!file) return false;
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.Get()) == bytes.size();
+    return std::fclose(file.Release()) == 0 && written;
 }
 
 }  // namespace vantik

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "fsutil/Clock.h"
+#include "fsutil/FileText.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/UniqueResource.h"
 
@@ -12,11 +13,10 @@ namespace {
 // schematic tool was found not to have taken its file.
 constexpr std::int32_t kStaleSeconds = 5;
 
-void WriteLine(std::FILE* file, const std::string& line) { std::fprintf(file, "%s\n", line.c_str()); }
-
-void AppendLog(const std::string& path, const std::string& text) {
-    UniqueFile log(std::fopen(path.c_str(), "a"));
-    if (log) WriteLine(log.Get(), text);
+std::size_t TextSize(const CommandList& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
+    return size;
 }
 }  // namespace
 
@@ -31,47 +31,66 @@ void CommandChannel::SendCommand(const std::string& command) {
     SendBatch(commands, false);
 }
 
+// Asked in the order that lets a send with nothing to send ask once: an
+// outgoing file that is there has its directory, and without anything to
+// write a missing directory changes nothing.
 void CommandChannel::SendBatch(const CommandList& commands, bool withClearSelection) {
-    if (!ExchangeDirectoryExists(exchange_)) return;
-    if (PathExists(exchange_.outFilePath)) {
-        const std::int64_t now = CurrentTime();
-        if (now != lastStaleCheck) {
-            lastStaleCheck = now;
-            if (++staleCount == kStaleSeconds) {
-                staleCount = 0;
-                pendingCommands.clear();
-            }
-        }
-        pendingCommands.insert(pendingCommands.end(), commands.begin(), commands.end());
-        return;
-    }
+    if (!exchange_.resolved) return;
+    if (PathExists(exchange_.outFilePath)) return HoldBack(commands);
     if (pendingCommands.empty() && commands.empty()) return;
+    if (!ExchangeDirectoryExists(exchange_)) return;
     WriteBatch(commands, withClearSelection);
 }
 
+void CommandChannel::HoldBack(const CommandList& commands) {
+    const std::int64_t now = CurrentTime();
+    if (now != lastStaleCheck) {
+        lastStaleCheck = now;
+        if (++staleCount == kStaleSeconds) {
+            staleCount = 0;
+            pendingCommands.clear();
+        }
+    }
+    pendingCommands.insert(pendingCommands.end(), commands.begin(), commands.end());
+}
+
+// The whole batch is made in memory and written at once.
 void CommandChannel::WriteBatch(const CommandList& commands, bool withClearSelection) {
-    UniqueFile out(std::fopen(exchange_.outFilePath.c_str(), "w"));
+    std::string bytes;
+    bytes.reserve(TextSize(pendingCommands) + TextSize(commands) + kClearSelectionCommand.size() + 2);
+    if (withClearSelection) AppendTextModeLine(bytes, kClearSelectionCommand);
+    for (const std::string& held : pendingCommands) AppendTextModeLine(bytes, held);
+    for (const std::string& command : commands) AppendTextModeLine(bytes, command);
+
+    UniqueFile out(std::fopen(exchange_.outFilePath.c_str(), "wb"));
     if (!out) {
         // Nothing is lost when the file cannot be made now: the commands go with
         // the next batch that can be written.
         pendingCommands.insert(pendingCommands.end(), commands.begin(), commands.end());
         return;
     }
-    if (withClearSelection) WriteLine(out.Get(), std::string(kClearSelectionCommand));
-    for (const std::string& held : pendingCommands) WriteLine(out.Get(), held);
+    std::fwrite(bytes.data(), 1, bytes.size(), out.Get());
+    out.Reset();
     pendingCommands.clear();
-    for (const std::string& command : commands) {
-        WriteLine(out.Get(), command);
-        LogOutgoing(command);
-    }
+    LogOutgoingLines(commands);
 }
 
 void CommandChannel::LogIncoming(const std::string& text) {
-    if (loggingEnabled) AppendLog(exchange_.exchangeDirectory + kIncomingLogName, text);
+    if (!loggingEnabled) return;
+    std::string bytes;
+    AppendTextModeLine(bytes, text);
+    AppendBytes(exchange_.exchangeDirectory + kIncomingLogName, bytes);
 }
 
-void CommandChannel::LogOutgoing(const std::string& text) {
-    if (loggingEnabled) AppendLog(exchange_.exchangeDirectory + kOutgoingLogName, text);
+void CommandChannel::LogOutgoing(const std::string& text) { LogOutgoingLines(CommandList{text}); }
+
+// One append for all the lines a batch sends.
+void CommandChannel::LogOutgoingLines(const CommandList& lines) {
+    if (!loggingEnabled || lines.empty()) return;
+    std::string bytes;
+    bytes.reserve(TextSize(lines));
+    for (const std::string& line : lines) AppendTextModeLine(bytes, line);
+    AppendBytes(exchange_.exchangeDirectory + kOutgoingLogName, bytes);
 }
 
 }  // namespace vantik

@@ -41,7 +41,9 @@ public:
 
 private:
     void SendBatch(const CommandList& commands, bool withClearSelection);
+    void HoldBack(const CommandList& commands);
     void WriteBatch(const CommandList& commands, bool withClearSelection);
+    void LogOutgoingLines(const CommandList& lines);
 
     const ExchangeLocation& exchange_;
 };

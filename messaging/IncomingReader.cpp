@@ -123,15 +123,24 @@ IncomingReader::IncomingReader(IHostDocument* const& document, const ExchangeLoc
       translator_(translator),
       schematicEnded_(schematicEnded) {}
 
+// While nothing arrives, one question a tick: whether the incoming file is
+// there (its directory then is).
 bool IncomingReader::ReadIncoming() {
+    if (!exchange_.resolved) return true;
     const std::string& inFilePath = exchange_.inFilePath;
-    if (!ExchangeDirectoryExists(exchange_) || !PathExists(inFilePath)) return true;
     std::int64_t offset = 0;
-    if (incomingLeftBehind) {
+    if (!incomingLeftBehind) {
+        if (!PathExists(inFilePath)) return true;
+    } else {
         const std::optional<FileStamp> now = StampOf(inFilePath);
+        // Gone: whatever comes under the name next is a file of its own.
+        if (!now) {
+            incomingLeftBehind.reset();
+            return true;
+        }
         // Already applied: it comes again only once the schematic tool writes
         // to it, and goes as soon as it can.
-        if (!now || *now == *incomingLeftBehind) {
+        if (*now == *incomingLeftBehind) {
             if (std::remove(inFilePath.c_str()) == 0) incomingLeftBehind.reset();
             return true;
         }
