@@ -38,7 +38,7 @@ bench: setup
 	@cmake --no-warn-unused-cli -S . -B $(BENCH_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(TEST_ARCH).cmake \
 	    -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target vantik_bench
-	@$(BENCH_BUILD)/wine-run $(BENCH_BUILD)/bin/vantik_bench.exe
+	@cd $(BENCH_BUILD) && ./wine-run bin/vantik_bench.exe
 
 check-modules: setup
 	@tools/check-modules

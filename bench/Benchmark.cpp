@@ -1,16 +1,20 @@
-// Costs of the add-in's hot paths, against the reference host in this process:
-// an idle poll tick, sending large layout selections, reading large incoming
-// files. Each size is ten times the last, so the ratios show any growth faster
-// than linear.
+// Costs of the add-in's hot paths against the reference host in this process,
+// each beside a baseline measured in the same run: what the path cannot avoid
+// (the file-system queries and timer calls of an idle tick, the host calls a
+// send or a read makes) and a plain write or read of the same bytes. Each size
+// is ten times the last, so the growth ratios show anything faster than linear.
+// Nothing is asserted: the figures are for reading.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "addin/VantikTool.h"
 #include "com/Bstr.h"
+#include "fsutil/UniqueResource.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"
 
@@ -18,19 +22,26 @@ using namespace vantik;
 
 namespace {
 
-class Stopwatch {
-public:
-    Stopwatch() { ::QueryPerformanceCounter(&start_); }
-    double Seconds() const {
-        LARGE_INTEGER now, frequency;
-        ::QueryPerformanceCounter(&now);
-        ::QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(now.QuadPart - start_.QuadPart) / static_cast<double>(frequency.QuadPart);
-    }
+constexpr int kFilesInExchangeDirectory = 10000;
 
-private:
-    LARGE_INTEGER start_;
-};
+double Seconds(const std::function<void()>& work) {
+    LARGE_INTEGER start, end, frequency;
+    ::QueryPerformanceCounter(&start);
+    work();
+    ::QueryPerformanceCounter(&end);
+    ::QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The best of a few runs: the figure least disturbed by the rest of the machine.
+double BestSeconds(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+    double best = 1e30;
+    for (int run = 0; run < runs; ++run) {
+        prepare();
+        best = std::min(best, Seconds(work));
+    }
+    return best;
+}
 
 std::string NineCharacters(int index) {
     char name[16];
@@ -38,73 +49,183 @@ std::string NineCharacters(int index) {
     return name;
 }
 
+std::string ReadAll(const std::string& path) {
+    std::string bytes;
+    UniqueFile file(std::fopen(path.c_str(), "rb"));
+    char chunk[65536];
+    std::size_t count = 0;
+    while (file && (count = std::fread(chunk, 1, sizeof chunk, file.Get())) > 0) bytes.append(chunk, count);
+    return bytes;
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    UniqueFile file(std::fopen(path.c_str(), "wb"));
+    if (file) std::fwrite(bytes.data(), 1, bytes.size(), file.Get());
+}
+
+void PrintRatio(const char* what, double measured, double baseline, const char* goal) {
+    std::printf("    %-58s x%.2f   (goal %s)\n", what, measured / baseline, goal);
+}
+
 struct Bench {
-    std::string directory;
+    std::string directory;  // the exchange directory, ending in a backslash
     ComPtr<refhost::ReferenceDocument> document = refhost::ReferenceDocument::Create(refhost::SampleLayout());
     ComPtr<IHostToolLink> link;
     vantik::VantikTool* tool = nullptr;
 
-    explicit Bench(std::string exchange) : directory(std::move(exchange)) {
+    explicit Bench(const std::string& exchange) : directory(exchange + "\\") {
         CreateComInstance<vantik::VantikTool>(IID_IHostToolLink, link.PutVoid());
         tool = static_cast<vantik::VantikTool*>(link.Get());
-        link->StartLink(document->Document(), Bstr::FromAnsi(directory).Get(), VARIANT_FALSE);
+        link->StartLink(document->Document(), Bstr::FromAnsi(exchange).Get(), VARIANT_FALSE);
     }
     ~Bench() {
         link->EndLink();
-        std::remove((directory + "\\ly_to_sx_pipe").c_str());
+        document->DropConnections();
+        std::remove(tool->exchange.outFilePath.c_str());
     }
 };
 
-void IdleTick() {
-    constexpr int kTicks = 2000;
-    Stopwatch watch;
-    for (int tick = 0; tick < kTicks; ++tick) PollTick(nullptr, WM_TIMER, pollTimerId, 0);
-    std::printf("idle PollTick (no incoming file, nothing held back): %.1f us per call over %d calls\n",
-                watch.Seconds() * 1e6 / kTicks, kTicks);
+void IdleTick(const Bench& bench, int filesBeside) {
+    constexpr int kTicks = 500;
+    const std::string outgoing = bench.tool->exchange.outFilePath;
+    const std::string incoming = bench.tool->exchange.inFilePath;
+    const double tick = BestSeconds(3, [] {}, [] {
+        for (int count = 0; count < kTicks; ++count) PollTick(nullptr, WM_TIMER, pollTimerId, 0);
+    }) / kTicks;
+    const double unavoidable = BestSeconds(3, [] {}, [&] {
+        for (int count = 0; count < kTicks; ++count) {
+            ::GetFileAttributesA(outgoing.c_str());
+            ::GetFileAttributesA(incoming.c_str());
+            const UINT_PTR timer = ::SetTimer(nullptr, 1, 1000, nullptr);
+            ::KillTimer(nullptr, timer);
+        }
+    }) / kTicks;
+    std::printf("\nIdle poll tick, the exchange directory holding %d other files:\n", filesBeside);
+    std::printf("    tick                                                    %9.1f us\n", tick * 1e6);
+    std::printf("    two missing-file queries, one KillTimer, one SetTimer   %9.1f us\n", unavoidable * 1e6);
+    PrintRatio("tick against the calls it cannot avoid", tick, unavoidable, "<= 1.2");
 }
 
-void LargeSelections(Bench& bench) {
-    std::printf("\nSendSelectedComponents, one 9-character instance per component:\n");
-    double previous = 0;
-    for (int size : {1000, 10000, 100000}) {
-        refhost::HostLayout& layout = bench.document->layout;
-        layout.componentInstances.clear();
-        layout.selectedComponents.clear();
-        for (int index = 0; index < size; ++index) {
-            const std::string component = "C" + std::to_string(index);
-            layout.componentInstances[component] = {NineCharacters(index)};
-            layout.selectedComponents.push_back(component);
-        }
-        std::remove(bench.tool->exchange.outFilePath.c_str());
-        bench.tool->translator.lastLayoutEvent = 0;
-        Stopwatch watch;
-        bench.tool->translator.SendSelectedComponents();
-        const double seconds = watch.Seconds();
-        layout.ClearCalls();
-        std::printf("  %7d components: %8.1f ms", size, seconds * 1e3);
-        if (previous > 0) std::printf("   (x%.1f for x10 components)", seconds / previous);
-        std::printf("\n");
-        previous = seconds;
+void SelectComponents(refhost::HostLayout& layout, int size) {
+    layout.componentInstances.clear();
+    layout.selectedComponents.clear();
+    for (int index = 0; index < size; ++index) {
+        const std::string component = "C" + std::to_string(index);
+        layout.componentInstances[component] = {NineCharacters(index)};
+        layout.selectedComponents.push_back(component);
     }
 }
 
-void LargeIncomingFiles(Bench& bench) {
-    std::printf("\nReadIncoming of \"instance S\" lines (the host answers each with its selection event):\n");
-    bench.document->layout = refhost::SampleLayout();
+// The host calls a send of the selected components makes, and nothing else.
+void RawHostCallsOfASend(IHostDocument* document) {
+    IHostNameList* components = nullptr;
+    document->SelectedComponents(&components);
+    long count = 0;
+    components->Count(&count);
+    for (long index = 1; index <= count; ++index) {
+        BSTR component = nullptr;
+        components->Item(index, &component);
+        IHostNameList* lists[3] = {};
+        document->GetComponentInstances(component, &lists[0], &lists[1], &lists[2]);
+        long instances = 0;
+        lists[0]->Count(&instances);
+        for (long instance = 1; instance <= instances; ++instance) {
+            BSTR name = nullptr;
+            lists[0]->Item(instance, &name);
+            ::SysFreeString(name);
+        }
+        for (IHostNameList* list : lists) list->Release();
+        ::SysFreeString(component);
+    }
+    components->Release();
+}
+
+void Sends(Bench& bench) {
+    std::printf("Send of the selected components, one 9-character instance each:\n");
+    std::printf("    %7s %12s %12s %7s %12s %7s\n", "size", "send", "host calls", "ratio", "one write", "growth");
+    refhost::HostLayout& layout = bench.document->layout;
+    const std::string written = bench.directory + "bench-write";
     double previous = 0;
     for (int size : {1000, 10000, 100000}) {
-        {
-            std::ofstream incoming(bench.tool->exchange.inFilePath);
-            for (int index = 0; index < size; ++index) incoming << "instance S " << NineCharacters(index) << "\n";
-        }
-        Stopwatch watch;
-        bench.tool->reader.ReadIncoming();
-        const double seconds = watch.Seconds();
-        bench.document->layout.ClearCalls();
-        std::printf("  %7d lines: %8.1f ms", size, seconds * 1e3);
-        if (previous > 0) std::printf("   (x%.1f for x10 lines)", seconds / previous);
+        SelectComponents(layout, size);
+        const auto prepare = [&] {
+            std::remove(bench.tool->exchange.outFilePath.c_str());
+            bench.tool->translator.lastLayoutEvent = 0;
+            layout.ClearCalls();
+        };
+        const double send = BestSeconds(3, prepare, [&] { bench.tool->translator.SendSelectedComponents(); });
+        const std::string bytes = ReadAll(bench.tool->exchange.outFilePath);
+        const double hostCalls =
+            BestSeconds(3, prepare, [&] { RawHostCallsOfASend(bench.document->Document()); });
+        const double write = BestSeconds(3, [&] { std::remove(written.c_str()); }, [&] { WriteAll(written, bytes); });
+        std::printf("    %7d %9.2f ms %9.2f ms %7.2f %9.2f ms", size, send * 1e3, hostCalls * 1e3, send / hostCalls,
+                    write * 1e3);
+        if (previous > 0) std::printf(" %7.1f", send / previous);
         std::printf("\n");
-        previous = seconds;
+        previous = send;
+    }
+    std::remove(written.c_str());
+    std::printf("    (goals: ratio to the host calls <= 1.5, growth <= 11)\n");
+}
+
+// The host's own part of applying "instance S" lines: its selection calls and
+// the selection events they fire into the add-in, which ignores them meanwhile.
+void HostCallsOfAnIncomingFile(Bench& bench, int size) {
+    IHostDocument* document = bench.document->Document();
+    bench.tool->reader.applyingIncoming = true;
+    document->BeginUpdate();
+    for (int index = 0; index < size; ++index) {
+        const Bstr name = Bstr::FromAnsi(NineCharacters(index));
+        document->SelectInstance(name.Get());
+    }
+    document->EndUpdate();
+    bench.tool->reader.applyingIncoming = false;
+}
+
+void IncomingFiles(Bench& bench) {
+    std::printf("\nReading an incoming file of \"instance S\" lines (the host answers each with its event):\n");
+    std::printf("    %7s %12s %12s %7s %12s %7s\n", "size", "read", "host calls", "ratio", "one read", "growth");
+    bench.document->layout = refhost::SampleLayout();
+    const std::string& path = bench.tool->exchange.inFilePath;
+    double previous = 0;
+    for (int size : {1000, 10000, 100000}) {
+        std::string bytes;
+        for (int index = 0; index < size; ++index) bytes += "instance S " + NineCharacters(index) + "\r\n";
+        const auto prepare = [&] {
+            WriteAll(path, bytes);
+            bench.document->layout.ClearCalls();
+        };
+        const double read = BestSeconds(3, prepare, [&] { bench.tool->reader.ReadIncoming(); });
+        const double hostCalls = BestSeconds(3, prepare, [&] { HostCallsOfAnIncomingFile(bench, size); });
+        const double plainRead = BestSeconds(3, prepare, [&] { ReadAll(path); });
+        std::remove(path.c_str());
+        std::printf("    %7d %9.2f ms %9.2f ms %7.2f %9.2f ms", size, read * 1e3, hostCalls * 1e3, read / hostCalls,
+                    plainRead * 1e3);
+        if (previous > 0) std::printf(" %7.1f", read / previous);
+        std::printf("\n");
+        previous = read;
+    }
+    // What a file costs whatever it holds: being found, opened, read and deleted.
+    const double oneLine = BestSeconds(5, [&] { WriteAll(path, "instance S I00000001\r\n"); },
+                                       [&] { bench.tool->reader.ReadIncoming(); });
+    std::printf("    a file of one line: %.2f ms\n", oneLine * 1e3);
+    std::printf("    (goals: ratio to the host calls <= 2, growth <= 11)\n");
+}
+
+// What an earlier run left.
+void RemoveFiles(const std::string& directory) {
+    WIN32_FIND_DATAA entry;
+    UniqueFindHandle find(::FindFirstFileA((directory + "\\*").c_str(), &entry));
+    if (!find) return;
+    do {
+        ::DeleteFileA((directory + "\\" + entry.cFileName).c_str());
+    } while (::FindNextFileA(find.Get(), &entry));
+}
+
+void FillWithFiles(const std::string& directory) {
+    for (int index = 0; index < kFilesInExchangeDirectory; ++index) {
+        const std::string path = directory + "\\design-" + std::to_string(index) + ".dat";
+        if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) WriteAll(path, "");
     }
 }
 
@@ -116,17 +237,24 @@ int main() {
     char current[MAX_PATH] = {};
     ::GetCurrentDirectoryA(MAX_PATH, current);
     const std::string directory = std::string(current) + "\\bench-exchange";
+    RemoveFiles(directory);
     ::CreateDirectoryA(directory.c_str(), nullptr);
-    _putenv("TLK_SX_XPROBE_DIR=");
+    ::SetEnvironmentVariableA("TLK_SX_XPROBE_DIR", nullptr);
+    ::SetEnvironmentVariableA("TLK_ENABLE_VANTIK_LOG", nullptr);
     {
         Bench bench(directory);
         if (pollTimerId == 0) {
             std::fprintf(stderr, "the link did not start in %s\n", directory.c_str());
             return 1;
         }
-        IdleTick();
-        LargeSelections(bench);
-        LargeIncomingFiles(bench);
+        // Sends and reads in an exchange directory of their own; the idle tick
+        // there and in one as full as a large design directory, where every
+        // query for a missing file costs a scan of the directory.
+        Sends(bench);
+        IncomingFiles(bench);
+        IdleTick(bench, 0);
+        FillWithFiles(directory);
+        IdleTick(bench, kFilesInExchangeDirectory);
     }
     ::CoUninitialize();
     return 0;

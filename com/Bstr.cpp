@@ -22,9 +22,16 @@ std::string BstrToAnsi(BSTR text) {
     return ansi;
 }
 
+// Converted straight into the automation string's own storage.
 Bstr Bstr::FromAnsi(std::string_view text) {
-    const std::wstring wide = AnsiToWide(text);
-    return Attach(::SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size())));
+    const int textLength = static_cast<int>(text.size());
+    const int length =
+        text.empty() ? 0 : ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), textLength, nullptr, 0);
+    Bstr converted = Attach(::SysAllocStringLen(nullptr, static_cast<UINT>(length)));
+    if (converted.text_ && length > 0) {
+        ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), textLength, converted.text_, length);
+    }
+    return converted;
 }
 
 std::string Bstr::ToAnsi() const { return BstrToAnsi(text_); }

@@ -31,14 +31,13 @@ void CommandChannel::SendCommand(const std::string& command) {
     SendBatch(commands, false);
 }
 
-// Asked in the order that lets a send with nothing to send ask once: an
-// outgoing file that is there has its directory, and without anything to
-// write a missing directory changes nothing.
+// Asked in the order that lets a send ask as little as it can: an outgoing
+// file that is there has its directory, without anything to write a missing
+// directory changes nothing, and a file that could be made has its directory.
 void CommandChannel::SendBatch(const CommandList& commands, bool withClearSelection) {
     if (!exchange_.resolved) return;
     if (PathExists(exchange_.outFilePath)) return HoldBack(commands);
     if (pendingCommands.empty() && commands.empty()) return;
-    if (!ExchangeDirectoryExists(exchange_)) return;
     WriteBatch(commands, withClearSelection);
 }
 
@@ -64,9 +63,11 @@ void CommandChannel::WriteBatch(const CommandList& commands, bool withClearSelec
 
     UniqueFile out(std::fopen(exchange_.outFilePath.c_str(), "wb"));
     if (!out) {
-        // Nothing is lost when the file cannot be made now: the commands go with
-        // the next batch that can be written.
-        pendingCommands.insert(pendingCommands.end(), commands.begin(), commands.end());
+        // Without its directory the exchange is gone and the commands with it;
+        // otherwise nothing is lost: they go with the next batch that can be written.
+        if (ExchangeDirectoryExists(exchange_)) {
+            pendingCommands.insert(pendingCommands.end(), commands.begin(), commands.end());
+        }
         return;
     }
     std::fwrite(bytes.data(), 1, bytes.size(), out.Get());
@@ -75,7 +76,7 @@ void CommandChannel::WriteBatch(const CommandList& commands, bool withClearSelec
     LogOutgoingLines(commands);
 }
 
-void CommandChannel::LogIncoming(const std::string& text) {
+void CommandChannel::LogIncoming(std::string_view text) {
     if (!loggingEnabled) return;
     std::string bytes;
     AppendTextModeLine(bytes, text);

@@ -5,6 +5,7 @@
 // two logs of the exchange.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "coordination/ExchangeDirectory.h"
@@ -28,7 +29,7 @@ public:
     // what is held back.
     void SendCommand(const std::string& command);
     // Each appends one line to its log when logging is on.
-    void LogIncoming(const std::string& text);
+    void LogIncoming(std::string_view text);
     void LogOutgoing(const std::string& text);
 
     // Read once, when the link's tool object is made: whether the variable

@@ -2,6 +2,8 @@
 
 #include "fsutil/AsciiCase.h"
 
+#include <algorithm>
+
 namespace vantik {
 namespace {
 
@@ -79,23 +81,36 @@ IncomingMessage ParseIncomingLine(std::string_view line) {
     return {};
 }
 
-ReadPiece CutReadPiece(std::string_view bytes, bool endOfFile) {
-    ReadPiece piece;
+bool CutReadPieceInto(std::string_view bytes, bool endOfFile, ReadPiece& piece) {
+    std::string& text = piece.text;
+    text.clear();
     std::size_t position = 0;
-    while (position < bytes.size() && piece.text.size() < kReadPieceLimit) {
+    while (position < bytes.size() && text.size() < kReadPieceLimit) {
+        // The plain run up to the next CR or LF is taken as it is.
+        const std::size_t room = kReadPieceLimit - text.size();
+        const std::size_t runEnd = std::min(bytes.find_first_of("\r\n", position), bytes.size());
+        const std::size_t run = std::min(runEnd - position, room);
+        text.append(bytes.substr(position, run));
+        position += run;
+        if (position == bytes.size() || text.size() == kReadPieceLimit) break;
         const char c = bytes[position++];
         if (c == '\r') {
             // Whether this is a line end depends on the byte after it.
-            if (position == bytes.size() && !endOfFile) return {};
+            if (position == bytes.size() && !endOfFile) break;
             if (position < bytes.size() && bytes[position] == '\n') continue;
         }
-        piece.text += c;
+        text += c;
         if (c == '\n') break;
     }
     piece.consumed = position;
-    piece.complete = piece.text.size() == kReadPieceLimit || (!piece.text.empty() && piece.text.back() == '\n') ||
-                     (endOfFile && !piece.text.empty());
-    return piece.complete ? piece : ReadPiece{};
+    piece.complete = text.size() == kReadPieceLimit || (!text.empty() && text.back() == '\n') ||
+                     (endOfFile && !text.empty() && position == bytes.size());
+    return piece.complete;
+}
+
+ReadPiece CutReadPiece(std::string_view bytes, bool endOfFile) {
+    ReadPiece piece;
+    return CutReadPieceInto(bytes, endOfFile, piece) ? piece : ReadPiece{};
 }
 
 }  // namespace vantik

@@ -75,5 +75,8 @@ struct ReadPiece {
 
 // The piece at the start of bytes; endOfFile says that no byte follows them.
 ReadPiece CutReadPiece(std::string_view bytes, bool endOfFile);
+// The same into piece, whose text keeps its storage from one piece to the next;
+// answers piece.complete.
+bool CutReadPieceInto(std::string_view bytes, bool endOfFile, ReadPiece& piece);
 
 }  // namespace vantik

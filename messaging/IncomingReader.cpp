@@ -24,12 +24,11 @@ class PieceReader {
 public:
     explicit PieceReader(HANDLE file) : file_(file) {}
 
-    bool Next(std::string& piece) {
+    // The piece keeps its storage from one call to the next.
+    bool Next(ReadPiece& piece) {
         for (;;) {
-            ReadPiece cut = CutReadPiece(std::string_view(buffer_).substr(start_), ended_);
-            if (cut.complete) {
-                start_ += cut.consumed;
-                piece = std::move(cut.text);
+            if (CutReadPieceInto(std::string_view(buffer_).substr(start_), ended_, piece)) {
+                start_ += piece.consumed;
                 return true;
             }
             if (ended_) return false;
@@ -175,10 +174,10 @@ void IncomingReader::ApplyIncomingFile(HANDLE file, bool& terminate) {
     const ApplyingScope applying(applyingIncoming);
     const UpdateBracket update(document);
     PieceReader reader(file);
-    std::string piece;
+    ReadPiece piece;
     while (reader.Next(piece)) {
-        channel_.LogIncoming(std::string(MessageText(piece)));
-        if (!ParseMessage(piece, terminate)) break;
+        channel_.LogIncoming(MessageText(piece.text));
+        if (!ParseMessage(piece.text, terminate)) break;
     }
 }
 
