@@ -42,6 +42,25 @@ std::string ReadCommandFile() {
     return ReadStream(stdin);
 }
 
+// Before anything reads them: the exchange directory is looked up in the
+// process environment as well as in the runtime's copy.
+void TakeExportedValues() {
+    for (const char* name : kExportedVariables) {
+        const char* value = std::getenv(name);
+        if (value == nullptr) continue;
+        const std::string taken = ExportedValue(value);
+        if (taken == value) continue;
+        ::SetEnvironmentVariableA(name, taken.c_str());
+        _putenv_s(name, taken.c_str());
+    }
+}
+
+void RecordExportedValues(Transcript& transcript) {
+    for (const char* name : kExportedVariables) {
+        if (const char* value = std::getenv(name)) transcript.Record("exported", std::string(name) + "=" + value);
+    }
+}
+
 int Fail(const std::string& reason) {
     std::fprintf(stderr, "vantik_sxsim: %s\n", reason.c_str());
     return kExitError;
@@ -50,6 +69,7 @@ int Fail(const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TakeExportedValues();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const OptionsParseResult parsed = ParseOptions(arguments, [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
@@ -79,6 +99,7 @@ int main(int argc, char** argv) {
 
     Transcript transcript(options.transcriptPath, options.quiet);
     if (!transcript.IsOpen()) return Fail("cannot write the transcript " + options.transcriptPath);
+    RecordExportedValues(transcript);
 
     Simulator simulator(options, std::move(steps), ParseCommandFile(ReadCommandFile()), transcript);
     const Outcome outcome = simulator.Run();

@@ -161,6 +161,11 @@ std::string ViewpointToken(std::string_view viewpointPath) {
     return token.empty() ? kDefaultViewpointName : token;
 }
 
+std::string ExportedValue(std::string_view shellValue) {
+    if (!shellValue.empty() && shellValue.back() == '\r') shellValue.remove_suffix(1);
+    return std::string(shellValue);
+}
+
 OptionsParseResult ParseOptions(const std::vector<std::string>& arguments) {
     OptionsParseResult result;
     SimulatorOptions& options = result.options;

@@ -69,6 +69,15 @@ std::string ViewpointToken(std::string_view viewpointPath);
 
 constexpr const char* kDefaultViewpointName = "pcb_design_vpt";
 
+// The variables the launch script exports to the schematic tool.
+constexpr const char* kExportedVariables[] = {"SXTOOL_PKGS_TO_LOAD", "MOTW_SX_CROSSPROBE", "TLK_XPROBE_SX",
+                                              "TLK_SX_XPROBE_DIR"};
+
+// An exported value as a schematic tool's own shell gives it. The launch
+// script is written in text mode, and a plain shell keeps the CR of each CR LF
+// line end in the value; a trailing CR is no part of a path or a setting.
+std::string ExportedValue(std::string_view shellValue);
+
 struct SimulatorOptions {
     std::string scenarioPath;
     std::string transcriptPath;

@@ -1,8 +1,8 @@
 #pragma once
 // A reference host in the test process: COM apartment, the host's type library
 // registered, tool objects created by the add-in's ProgID from its registration,
-// a sample layout document and a fresh design directory; the exchange
-// environment variables are cleared.
+// a sample layout document and a fresh design directory; the exchange and
+// launch environment variables are cleared.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -53,7 +53,11 @@ protected:
     HRESULT apartment;
     ScopedEnvironment exchangeVariable{"TLK_SX_XPROBE_DIR", nullptr};
     ScopedEnvironment loggingVariable{"TLK_ENABLE_VANTIK_LOG", nullptr};
+    ScopedEnvironment toolHomeVariable{"TLK_HOME", nullptr};
+    ScopedEnvironment viewpointDialogVariable{"TLK_ENABLE_ALTVIEWPOINT", nullptr};
     ScratchDirectory scratch;
+    // A launch makes the design directory current; it goes back before the scratch directory goes.
+    ScopedCurrentDirectory keptCurrentDirectory;
     std::string designDirectory;  // without a trailing backslash, as hosts pass it
     AddInFile addIn;
     ComPtr<refhost::ReferenceDocument> document;

@@ -192,23 +192,34 @@ TEST_F(LinkTest, StaleExchangeFilesAreDeletedAtLinkStartAndLogsOnlyWhenLogging) 
     }
 }
 
-// The launcher is not part of this build: a launch request is refused, and
-// the lock entry written just before stays until link end.
-TEST_F(LinkTest, LaunchRequestIsRefusedWithMessage104) {
+// Message 101 is the launcher's own and does not refuse the link: nothing is
+// written into the design directory, and the poll timer runs.
+TEST_F(LinkTest, LaunchWithAnUnusableToolHomeShowsMessage101AndTheLinkStarts) {
+    const std::string missing = scratch.Path("no such home");
+    for (const char* home : {static_cast<const char*>(nullptr), missing.c_str()}) {
+        SCOPED_TRACE(home ? home : "TLK_HOME not set");
+        ScopedEnvironment toolHome("TLK_HOME", home);
+        MessageBoxWatcher watcher;
+        ComPtr<IHostToolLink> tool = NewTool();
+        EXPECT_EQ(StartLink(tool.Get(), designDirectory, VARIANT_TRUE), S_OK);
+        ExpectOneBox(watcher, "TLK_HOME environment variable is not defined or does not point to a valid path.",
+                     BoxIcon::Error);
+        EXPECT_FALSE(FileExists(Exchange("launchSX.sh")));
+        EXPECT_FALSE(FileExists(Exchange("lycmds")));
+        WriteFileText(Exchange("sx_to_ly_pipe"), "instance S I4\n");
+        EXPECT_TRUE(PumpUntilCalled("SelectInstance I4"));
+        EXPECT_EQ(tool->EndLink(), S_OK);
+        std::remove(Exchange("ly_to_sx_pipe").c_str());
+        document->layout.ClearCalls();
+    }
+}
+
+TEST_F(LinkTest, OnlyVariantTrueAsksForALaunch) {
     MessageBoxWatcher watcher;
     ComPtr<IHostToolLink> tool = NewTool();
-    EXPECT_EQ(StartLink(tool.Get(), designDirectory, VARIANT_TRUE), E_FAIL);
-    ExpectOneBox(watcher, "Unable to launch schematic tool.", BoxIcon::Error);
-    EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), OwnEntry());
-    // No timer was armed.
-    WriteFileText(Exchange("sx_to_ly_pipe"), "instance S I4\n");
-    EXPECT_FALSE(PumpUntilCalled("SelectInstance I4", 2500));
-    EXPECT_EQ(tool->EndLink(), S_OK);
-    EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), "");
-
-    // Only VARIANT_TRUE asks for a launch.
     EXPECT_EQ(StartLink(tool.Get(), designDirectory, 1), S_OK);
-    EXPECT_EQ(watcher.Boxes().size(), 1u);
+    refhost::PumpMessages(300);
+    EXPECT_TRUE(watcher.Boxes().empty());
     tool->EndLink();
 }
 

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "coordination/LockFileText.h"
 #include "tests/addin/HostFixture.h"
 #include "tests/simulator/SimulatorProcess.h"
+#include "tests/support/MessageBoxWatcher.h"
 
 namespace vantik::test {
 namespace {
@@ -129,6 +132,126 @@ TEST_F(EndToEndTest, LinkEndTellsTheSchematicSideWhichLeavesAndRemovesItsEntry) 
     EXPECT_TRUE(transcript.Has("exit 0 the layout side ended the link"));
     EXPECT_FALSE(FileExists(Exchange("ly_to_sx_pipe")));
     EXPECT_TRUE(LockEntriesNow().empty()) << ReadFileBytes(Exchange("sx_ly.lock"));
+}
+
+// The add-in starts the simulator itself: "sh launchSX.sh" in the design
+// directory, run by the machine's own /bin/sh, whose start line runs the
+// wrapper that starts the simulator under Wine. The simulator takes its
+// scenario, transcript and time-out from the environment it inherits.
+class LaunchTest : public EndToEndTest {
+protected:
+    void UseScenario(const std::string& scenario) const { WriteFileText(scenarioPath, scenario); }
+
+    // The simulator's process id once it has registered; 0 when it did not.
+    int PumpUntilRegistered() {
+        constexpr const char* kRegistered = "registered SX ";
+        int processId = 0;
+        refhost::PumpUntil(
+            [&] {
+                for (const std::string& line : transcript.Lines()) {
+                    if (line.rfind(kRegistered, 0) == 0) processId = std::atoi(line.c_str() + std::strlen(kRegistered));
+                }
+                return processId != 0;
+            },
+            kSimulatorPatienceMilliseconds);
+        return processId;
+    }
+
+    // The simulator has closed its transcript once it has ended.
+    bool WaitUntilTheSimulatorHasEnded() const {
+        return WaitUntil([&] { return ::DeleteFileA(transcript.Path().c_str()) != 0; });
+    }
+
+    void SelectAndExpectReceived() {
+        document->layout.selectedComponents = {"U1"};
+        document->Fire(4);
+        EXPECT_TRUE(PumpUntilTranscriptHas(Received(SelectInstances("\"I1\""))));
+    }
+
+    std::string scenarioPath = scratch.Path("scenario.txt");
+    ScopedEnvironment scenarioVariable{"VANTIK_SXSIM_SCENARIO", scenarioPath.c_str()};
+    ScopedEnvironment transcriptVariable{"VANTIK_SXSIM_TRANSCRIPT", transcript.Path().c_str()};
+    ScopedEnvironment timeoutVariable{"VANTIK_SXSIM_TIMEOUT", "120"};
+};
+
+TEST_F(LaunchTest, LinkStartLaunchesTheSchematicToolWhichCrossProbesBothWays) {
+    ScopedEnvironment toolHome("TLK_HOME", VANTIK_SXSIM_HOME);
+    UseScenario("wait-for " + SelectInstances("\"I1\"") + "\nsend instance S I2\nwait-taken\n");
+    ComPtr<IHostToolLink> tool = NewTool();
+    ASSERT_EQ(StartLink(tool.Get(), designDirectory, VARIANT_TRUE), S_OK);
+    const int simulatorId = PumpUntilRegistered();
+    ASSERT_NE(simulatorId, 0) << ReadFileBytes(transcript.Path());
+    EXPECT_TRUE(transcript.Has("registered SX " + std::to_string(simulatorId) + " pcb_design_vpt in " +
+                               designDirectory + "\\"));
+    const LockEntries bothSides{{"Routana", static_cast<int>(::GetCurrentProcessId()), std::nullopt},
+                                {"SX", simulatorId, "pcb_design_vpt"}};
+    EXPECT_EQ(LockEntriesNow(), bothSides);
+
+    // The command file came on its input, and the exports reached it.
+    const std::string design = WithSlashes(designDirectory);
+    transcript.ExpectInOrder({"stdin $ly_sx_set_crossprobe_viewpoint_component(\"" + design + "/pcb_design_vpt\", \"" +
+                                  design + "\");",
+                              "stdin $ly_sx_enable_crossprobe();"});
+    for (const char* exported : {"SXTOOL_PKGS_TO_LOAD=xprobe_sx", "MOTW_SX_CROSSPROBE=TRUE", "TLK_XPROBE_SX=enable"}) {
+        EXPECT_TRUE(transcript.Has(std::string("exported ") + exported)) << exported;
+    }
+
+    SelectAndExpectReceived();
+    EXPECT_TRUE(PumpUntilCalled("SelectInstance I2", kSimulatorPatienceMilliseconds));
+
+    EXPECT_EQ(tool->EndLink(), S_OK);
+    EXPECT_TRUE(PumpUntilTranscriptHas("exit 0 the layout side ended the link"));
+    EXPECT_TRUE(LockEntriesNow().empty()) << ReadFileBytes(Exchange("sx_ly.lock"));
+    EXPECT_TRUE(WaitUntilTheSimulatorHasEnded());
+}
+
+// A local exchange directory is named after the design directory and passed
+// on by the launch script; the tool's install path holds a blank. Unquoted,
+// the second name would "touch x" in the design directory.
+TEST_F(LaunchTest, DesignDirectoriesWithBlanksOrShellMetacharactersLaunchAndRunNothingElse) {
+    ScopedEnvironment toolHome("TLK_HOME", VANTIK_SXSIM_HOME_WITH_BLANK);
+    const std::string temporary = scratch.MakeDirectory("temp");
+    ScopedEnvironment noTmpdir("TMPDIR", nullptr);
+    ScopedEnvironment temp("TEMP", temporary.c_str());
+    document->layout.preferLocalExchange = true;
+    UseScenario("wait-for " + SelectInstances("\"I1\"") + "\n");
+    for (const std::string name : {"my board", "board;touch x;"}) {
+        SCOPED_TRACE(name);
+        const std::string design = scratch.MakeDirectory(name);
+        const std::string exchange = temporary + "\\sx_xprobe\\" + name + "\\";
+        ComPtr<IHostToolLink> tool = NewTool();
+        ASSERT_EQ(StartLink(tool.Get(), design, VARIANT_TRUE), S_OK);
+        const int simulatorId = PumpUntilRegistered();
+        ASSERT_NE(simulatorId, 0) << ReadFileBytes(transcript.Path());
+        EXPECT_TRUE(transcript.Has("exported TLK_SX_XPROBE_DIR=" + WithSlashes(exchange)));
+        EXPECT_TRUE(transcript.Has("registered SX " + std::to_string(simulatorId) + " pcb_design_vpt in " + exchange));
+        SelectAndExpectReceived();
+
+        EXPECT_EQ(tool->EndLink(), S_OK);
+        EXPECT_TRUE(PumpUntilTranscriptHas("exit 0 the layout side ended the link"));
+        EXPECT_TRUE(WaitUntilTheSimulatorHasEnded());
+        EXPECT_EQ(scratch.Names(name), (std::vector<std::string>{"launchSX.sh", "lycmds"}));
+    }
+}
+
+TEST_F(LaunchTest, WithoutAShellOnTheSearchPathTheLinkIsRefusedWithMessage104) {
+    ScopedEnvironment toolHome("TLK_HOME", VANTIK_SXSIM_HOME);
+    ScopedEnvironment searchPath("PATH", "C:\\windows\\system32;C:\\windows");
+    MessageBoxWatcher watcher;
+    ComPtr<IHostToolLink> tool = NewTool();
+    EXPECT_EQ(StartLink(tool.Get(), designDirectory, VARIANT_TRUE), E_FAIL);
+    const std::vector<SeenBox> boxes = watcher.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Unable to launch schematic tool.");
+    EXPECT_EQ(boxes[0].icon, BoxIcon::Error);
+    EXPECT_TRUE(FileExists(Exchange("launchSX.sh")));
+    EXPECT_TRUE(FileExists(Exchange("lycmds")));
+    // The entry written just before stays until link end, and no timer was armed.
+    EXPECT_EQ(LockEntriesNow(), (LockEntries{{"Routana", static_cast<int>(::GetCurrentProcessId()), std::nullopt}}));
+    WriteFileText(Exchange("sx_to_ly_pipe"), "instance S I4\n");
+    EXPECT_FALSE(PumpUntilCalled("SelectInstance I4", 2500));
+    EXPECT_EQ(tool->EndLink(), S_OK);
+    EXPECT_TRUE(LockEntriesNow().empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -231,8 +232,10 @@ TEST_F(SimulatorProcessTest, ServesUnderEachNameTheLaunchScriptStarts) {
         SCOPED_TRACE(name);
         const std::string transcriptPath = design_.Path("transcript-" + name + ".txt");
         ScopedEnvironment transcript("VANTIK_SXSIM_TRANSCRIPT", transcriptPath.c_str());
-        WriteText(design_.Path("launchSX.sh"),
-                  "export TLK_XPROBE_SX=enable\n" + std::string(VANTIK_SXSIM_BIN_DIR) + "/" + name + " < lycmds");
+        // Written in text mode: the shell leaves a CR at the end of each exported value.
+        WriteText(design_.Path("launchSX.sh"), "export TLK_XPROBE_SX=enable\nexport TLK_SX_XPROBE_DIR=" +
+                                                   WithSlashes(design_.Root()) + "\n" +
+                                                   std::string(VANTIK_SXSIM_BIN_DIR) + "/" + name + " < lycmds");
         ASSERT_TRUE(StartLaunchScript(design_.Root()));
 
         std::vector<std::string> lines;
@@ -241,7 +244,12 @@ TEST_F(SimulatorProcessTest, ServesUnderEachNameTheLaunchScriptStarts) {
             return !lines.empty() && lines.back().rfind("exit ", 0) == 0;
         }));
         EXPECT_EQ(lines.back(), "exit 0 the scenario ended the link");
-        EXPECT_EQ(lines.front(), "stdin " + SplitAtLineFeeds(*ReadFileIfPresent(commands)).front());
+        const auto has = [&](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        EXPECT_TRUE(has("stdin " + SplitAtLineFeeds(*ReadFileIfPresent(commands)).front()));
+        EXPECT_TRUE(has("exported TLK_XPROBE_SX=enable"));
+        EXPECT_TRUE(has("exported TLK_SX_XPROBE_DIR=" + WithSlashes(design_.Root())));
         EXPECT_EQ(TakeIncoming(), "TerminateXprobe\r\n");
         EXPECT_TRUE(LockEntriesNow().empty());
         // Gone once the simulator has closed it, that is once it has ended.

@@ -131,6 +131,23 @@ TEST(ViewpointToken, LastComponentOfTheViewpointPath) {
     }
 }
 
+TEST(ExportedValue, OneTrailingCarriageReturnIsDropped) {
+    struct Case { const char* shellValue; const char* value; };
+    const Case cases[] = {
+        {"xprobe_sx\r", "xprobe_sx"},
+        {"C:/Temp/sx_xprobe/my board/\r", "C:/Temp/sx_xprobe/my board/"},
+        {"enable", "enable"},
+        {"in\rside", "in\rside"},
+        {"two\r\r", "two\r"},
+        {"\r", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shellValue);
+        EXPECT_EQ(ExportedValue(c.shellValue), c.value);
+    }
+}
+
 TEST(ParseOptions, EveryOptionAndTheMistakes) {
     const OptionsParseResult all = ParseOptions({"--scenario", "s.txt", "--transcript", "t.txt",
                                                  "--exchange-dir", "C:/x", "--timeout", "30", "--quiet"});

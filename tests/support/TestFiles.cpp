@@ -32,6 +32,16 @@ ScopedEnvironment::ScopedEnvironment(std::string name, const char* value) : name
 
 ScopedEnvironment::~ScopedEnvironment() { SetVariable(name_, hadValue_ ? oldValue_.c_str() : nullptr); }
 
+std::string CurrentDirectory() {
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = ::GetCurrentDirectoryA(sizeof buffer, buffer);
+    return length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
+ScopedCurrentDirectory::ScopedCurrentDirectory() : previous_(CurrentDirectory()) {}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() { ::SetCurrentDirectoryA(previous_.c_str()); }
+
 std::optional<std::string> ReadFileIfPresent(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return std::nullopt;

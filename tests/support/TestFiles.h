@@ -22,6 +22,24 @@ private:
     std::string oldValue_;
 };
 
+// The process's current directory, without a trailing backslash.
+std::string CurrentDirectory();
+
+// Puts the current directory back at the end: the scratch directories of later
+// tests are made under it, and the launcher changes it.
+class ScopedCurrentDirectory {
+public:
+    ScopedCurrentDirectory();
+    ~ScopedCurrentDirectory();
+    ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+    ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+    const std::string& Previous() const { return previous_; }
+
+private:
+    std::string previous_;
+};
+
 // Every byte of a file as it is on disk; nothing when it cannot be opened.
 std::optional<std::string> ReadFileIfPresent(const std::string& path);
 // The same, empty when the file cannot be read.

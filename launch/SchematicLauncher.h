@@ -1,0 +1,31 @@
+#pragma once
+// Starts the schematic tool for a link: decides the design viewpoint (in a
+// dialog when TLK_ENABLE_ALTVIEWPOINT is set), makes the design directory
+// current, writes "launchSX.sh" and "lycmds" there and starts "sh launchSX.sh"
+// as a detached child. It neither waits for the schematic tool nor checks that
+// it came up.
+#include <optional>
+#include <string>
+
+#include "launch/LaunchText.h"
+
+namespace vantik {
+
+enum class LaunchResult {
+    Started,           // the shell runs the launch script
+    ToolHomeUnusable,  // TLK_HOME is not set or names no existing path: nothing written or started
+    Cancelled,         // the viewpoint dialog was cancelled: nothing written, the current directory kept
+    FilesNotWritten,   // a file could not be written completely: nothing started
+    NotStarted,        // both files written, but no child process could be created
+};
+
+struct LaunchOutcome {
+    LaunchResult result = LaunchResult::NotStarted;
+    // With slash separators; set once the viewpoint is decided, that is for
+    // every result but ToolHomeUnusable and Cancelled.
+    std::optional<std::string> viewpointPath;
+};
+
+LaunchOutcome LaunchSchematicTool(const LaunchRequest& request);
+
+}  // namespace vantik

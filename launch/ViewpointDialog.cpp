@@ -1,0 +1,69 @@
+#include "launch/ViewpointDialog.h"
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <vector>
+
+#include "fsutil/PathChecks.h"
+#include "fsutil/PathString.h"
+
+namespace vantik {
+namespace {
+
+// One entry, "Design Viewpoint"; the literal's own terminator ends the list.
+constexpr char kViewpointFilter[] = "Design Viewpoint\0*.Quvm_design_viewpoint.attr\0";
+// No read-only check box; only an existing file can be chosen.
+constexpr DWORD kViewpointDialogFlags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
+constexpr DWORD kChosenPathCapacity = 4096;
+
+std::optional<std::string> InitialDirectory(const std::string& designDirectory) {
+    PathString directory(designDirectory);
+    directory.AddTrailingBackslash();
+    if (!IsDirectoryPath(directory)) return std::nullopt;
+    return designDirectory;
+}
+
+// The dialog may make the directories the user browses current; a cancelled
+// dialog must leave the process where it was.
+std::string CurrentDirectory() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = ::GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length < buffer.size()) return std::string(buffer.data(), length);
+        buffer.resize(length);
+    }
+}
+
+void AttachInputToForegroundThread(bool attach) {
+    const DWORD foregroundThread = ::GetWindowThreadProcessId(::GetForegroundWindow(), nullptr);
+    ::AttachThreadInput(::GetCurrentThreadId(), foregroundThread, attach ? TRUE : FALSE);
+}
+
+}  // namespace
+
+std::optional<std::string> ChooseViewpointFile(const std::string& designDirectory) {
+    const std::optional<std::string> initialDirectory = InitialDirectory(designDirectory);
+    std::vector<char> chosenPath(kChosenPathCapacity, '\0');
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.lpstrFilter = kViewpointFilter;
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = chosenPath.data();
+    dialog.nMaxFile = kChosenPathCapacity;
+    dialog.lpstrInitialDir = initialDirectory ? initialDirectory->c_str() : nullptr;
+    dialog.lpstrTitle = kViewpointDialogTitle;
+    dialog.Flags = kViewpointDialogFlags;
+
+    const std::string previousDirectory = CurrentDirectory();
+    AttachInputToForegroundThread(true);
+    const BOOL chosen = ::GetOpenFileNameA(&dialog);
+    // The foreground window may have changed while the dialog was open.
+    AttachInputToForegroundThread(false);
+    ::SetCurrentDirectoryA(previousDirectory.c_str());
+
+    if (!chosen) return std::nullopt;
+    return std::string(chosenPath.data());
+}
+
+}  // namespace vantik

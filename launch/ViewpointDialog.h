@@ -1,0 +1,17 @@
+#pragma once
+// The platform's open-file dialog in which the user picks the design viewpoint.
+#include <optional>
+#include <string>
+
+namespace vantik {
+
+constexpr const char* kViewpointDialogTitle = "Select Design Viewpoint";
+
+// Runs the dialog modally, with no owner window, opening in the design
+// directory when that is an existing directory. While it is open, this
+// thread's input is attached to the thread of the foreground window. Answers
+// the chosen file's full path, or nothing when the user cancelled (or the
+// dialog could not run); the current directory is as it was before.
+std::optional<std::string> ChooseViewpointFile(const std::string& designDirectory);
+
+}  // namespace vantik
