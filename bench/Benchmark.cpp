@@ -106,6 +106,30 @@ void IdleTick(const Bench& bench, int filesBeside) {
     PrintRatio("tick against the calls it cannot avoid", tick, unavoidable, "<= 1.2");
 }
 
+// One kind of layout selection: how the layout gets it, the add-in's handler
+// that sends it, and the host calls that handler makes, made raw.
+struct SendKind {
+    const char* name;
+    void (*select)(refhost::HostLayout& layout, int size);
+    void (*send)(SelectionTranslator& translator);
+    void (*hostCalls)(IHostDocument* document);
+};
+
+void ReleaseAll(IHostNameList* const* lists, int count) {
+    for (int index = 0; index < count; ++index) lists[index]->Release();
+}
+
+// Every name of a list, taken and freed.
+void TakeNames(IHostNameList* list) {
+    long count = 0;
+    list->Count(&count);
+    for (long index = 1; index <= count; ++index) {
+        BSTR name = nullptr;
+        list->Item(index, &name);
+        ::SysFreeString(name);
+    }
+}
+
 void SelectComponents(refhost::HostLayout& layout, int size) {
     layout.componentInstances.clear();
     layout.selectedComponents.clear();
@@ -116,8 +140,22 @@ void SelectComponents(refhost::HostLayout& layout, int size) {
     }
 }
 
-// The host calls a send of the selected components makes, and nothing else.
-void RawHostCallsOfASend(IHostDocument* document) {
+void SelectNets(refhost::HostLayout& layout, int size) {
+    layout.selectedNets.clear();
+    for (int index = 0; index < size; ++index) layout.selectedNets.push_back(NineCharacters(index));
+}
+
+void SelectPins(refhost::HostLayout& layout, int size) {
+    layout.pinInstances.clear();
+    layout.selectedPins.clear();
+    for (int index = 0; index < size; ++index) {
+        const std::string pin = "C" + std::to_string(index) + "-1";
+        layout.pinInstances[pin] = {NineCharacters(index)};
+        layout.selectedPins.push_back(pin);
+    }
+}
+
+void RawComponentCalls(IHostDocument* document) {
     IHostNameList* components = nullptr;
     document->SelectedComponents(&components);
     long count = 0;
@@ -127,36 +165,70 @@ void RawHostCallsOfASend(IHostDocument* document) {
         components->Item(index, &component);
         IHostNameList* lists[3] = {};
         document->GetComponentInstances(component, &lists[0], &lists[1], &lists[2]);
-        long instances = 0;
-        lists[0]->Count(&instances);
-        for (long instance = 1; instance <= instances; ++instance) {
-            BSTR name = nullptr;
-            lists[0]->Item(instance, &name);
-            ::SysFreeString(name);
-        }
-        for (IHostNameList* list : lists) list->Release();
+        TakeNames(lists[0]);
+        ReleaseAll(lists, 3);
         ::SysFreeString(component);
     }
     components->Release();
 }
 
-void Sends(Bench& bench) {
-    std::printf("Send of the selected components, one 9-character instance each:\n");
+void RawNetCalls(IHostDocument* document) {
+    IHostNameList* nets = nullptr;
+    document->SelectedNets(&nets);
+    TakeNames(nets);
+    nets->Release();
+}
+
+void RawPinCalls(IHostDocument* document) {
+    IHostNameList* pins = nullptr;
+    document->SelectedPins(&pins);
+    long count = 0;
+    pins->Count(&count);
+    for (long index = 1; index <= count; ++index) {
+        BSTR item = nullptr;
+        pins->Item(index, &item);
+        // The host gets component and pin apart, as the add-in passes them.
+        const std::wstring text(item, ::SysStringLen(item));
+        const std::size_t hyphen = text.rfind(L'-');
+        BSTR component = ::SysAllocStringLen(text.data(), static_cast<UINT>(hyphen));
+        BSTR pin = ::SysAllocString(text.c_str() + hyphen + 1);
+        IHostNameList* lists[4] = {};
+        document->GetPinInstances(component, pin, &lists[0], &lists[1], &lists[2], &lists[3]);
+        TakeNames(lists[0]);
+        ReleaseAll(lists, 4);
+        ::SysFreeString(pin);
+        ::SysFreeString(component);
+        ::SysFreeString(item);
+    }
+    pins->Release();
+}
+
+const SendKind kSendKinds[] = {
+    {"components, one 9-character instance each", &SelectComponents,
+     [](SelectionTranslator& translator) { translator.SendSelectedComponents(); }, &RawComponentCalls},
+    {"nets of 9 characters", &SelectNets, [](SelectionTranslator& translator) { translator.SendSelectedNets(); },
+     &RawNetCalls},
+    {"pins, one 9-character instance each", &SelectPins,
+     [](SelectionTranslator& translator) { translator.SendSelectedPins(); }, &RawPinCalls},
+};
+
+void Sends(Bench& bench, const SendKind& kind) {
+    std::printf("Send of the selected %s:\n", kind.name);
     std::printf("    %7s %12s %12s %7s %12s %7s\n", "size", "send", "host calls", "ratio", "one write", "growth");
     refhost::HostLayout& layout = bench.document->layout;
     const std::string written = bench.directory + "bench-write";
     double previous = 0;
     for (int size : {1000, 10000, 100000}) {
-        SelectComponents(layout, size);
+        kind.select(layout, size);
         const auto prepare = [&] {
             std::remove(bench.tool->exchange.outFilePath.c_str());
+            // Long past: a pin event right after a layout event is not sent.
             bench.tool->translator.lastLayoutEvent = 0;
             layout.ClearCalls();
         };
-        const double send = BestSeconds(3, prepare, [&] { bench.tool->translator.SendSelectedComponents(); });
+        const double send = BestSeconds(3, prepare, [&] { kind.send(bench.tool->translator); });
         const std::string bytes = ReadAll(bench.tool->exchange.outFilePath);
-        const double hostCalls =
-            BestSeconds(3, prepare, [&] { RawHostCallsOfASend(bench.document->Document()); });
+        const double hostCalls = BestSeconds(3, prepare, [&] { kind.hostCalls(bench.document->Document()); });
         const double write = BestSeconds(3, [&] { std::remove(written.c_str()); }, [&] { WriteAll(written, bytes); });
         std::printf("    %7d %9.2f ms %9.2f ms %7.2f %9.2f ms", size, send * 1e3, hostCalls * 1e3, send / hostCalls,
                     write * 1e3);
@@ -165,7 +237,7 @@ void Sends(Bench& bench) {
         previous = send;
     }
     std::remove(written.c_str());
-    std::printf("    (goals: ratio to the host calls <= 1.5, growth <= 11)\n");
+    std::printf("    (goals: ratio to the host calls <= 1.5, growth <= 11)\n\n");
 }
 
 // The host's own part of applying "instance S" lines: its selection calls and
@@ -183,7 +255,7 @@ void HostCallsOfAnIncomingFile(Bench& bench, int size) {
 }
 
 void IncomingFiles(Bench& bench) {
-    std::printf("\nReading an incoming file of \"instance S\" lines (the host answers each with its event):\n");
+    std::printf("Reading an incoming file of \"instance S\" lines (the host answers each with its event):\n");
     std::printf("    %7s %12s %12s %7s %12s %7s\n", "size", "read", "host calls", "ratio", "one read", "growth");
     bench.document->layout = refhost::SampleLayout();
     const std::string& path = bench.tool->exchange.inFilePath;
@@ -250,7 +322,7 @@ int main() {
         // Sends and reads in an exchange directory of their own; the idle tick
         // there and in one as full as a large design directory, where every
         // query for a missing file costs a scan of the directory.
-        Sends(bench);
+        for (const SendKind& kind : kSendKinds) Sends(bench, kind);
         IncomingFiles(bench);
         IdleTick(bench, 0);
         FillWithFiles(directory);
