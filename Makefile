@@ -2,6 +2,7 @@
 # make test   - set up the machine, build, and run every test (CTest under Wine and Xvfb)
 # make bench  - build and run the benchmark program
 # make check-modules - build and test each module alone, with only what it builds on
+# make soak  - many link cycles and poll ticks through the installed add-in; fails when handles or memory grow
 SHELL := /bin/bash
 BUILD_ROOT ?= build
 JOBS ?= 2
@@ -13,7 +14,7 @@ PRODUCT_BUILD = $(BUILD_ROOT)/i686-product
 # The benchmark measures code built as the shipped DLL is.
 BENCH_BUILD = $(BUILD_ROOT)/$(TEST_ARCH)-release
 
-.PHONY: setup build product test demo bench check-modules clean
+.PHONY: setup build product test demo bench soak check-modules clean
 
 setup:
 	@tools/setup.sh
@@ -39,6 +40,12 @@ bench: setup
 	    -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target vantik_bench
 	@cd $(BENCH_BUILD) && ./wine-run bin/vantik_bench.exe
+
+# More rounds: make soak SOAK_CYCLES=20000 SOAK_TICKS=600 (a tick takes a second).
+SOAK_CYCLES ?= 1000
+SOAK_TICKS ?= 30
+soak: build
+	@tools/soak.sh $(TEST_BUILD) $(SOAK_CYCLES) $(SOAK_TICKS)
 
 check-modules: setup
 	@tools/check-modules
