@@ -33,6 +33,7 @@ bool DirectoryEntries::Next(DirectoryEntry& entry) {
             entry.name = found_.cFileName;
             entry.fullPath = directory_ + entry.name;
             entry.isDirectory = (found_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            entry.isLink = (found_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         }
         haveFound_ = FindNextFileA(search_.Get(), &found_) != FALSE;
         if (!haveFound_) search_.Reset();

@@ -16,6 +16,10 @@ struct DirectoryEntry {
     std::string name;      // as the file system stores it
     std::string fullPath;  // the pattern's directory part followed by name
     bool isDirectory = false;
+    // A link to a directory elsewhere (a symbolic link or a junction): the tree
+    // operations never go through one, so nothing outside the tree is touched
+    // and a link back up the tree cannot send them round forever.
+    bool isLink = false;
 };
 
 class DirectoryEntries {

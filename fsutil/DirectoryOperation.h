@@ -71,6 +71,9 @@ public:
     // ends in a backslash. All but the backup operations begin by clearing the
     // recorded failure, and answer NotADirectory when path is not a directory.
     // A subdirectory's failure ends the level above and its record is copied up.
+    // A directory reached through a link (a symbolic link or a junction) is
+    // never entered: copies, searches and backups pass it over, and removal
+    // removes the link itself, never what it points at.
 
     // Copies the files of path into destination (a backslash is added to it).
     // A missing destination is made with MakePath when create is set (its

@@ -81,7 +81,7 @@ DirectoryResult CopyLevel(DirectoryOperation& source, const char* destinationTex
             result = CopyOneFile(source, entry, destination.path, rules.onlyChanged, backupSuffix);
             continue;
         }
-        if (!rules.recurse || SamePathIgnoringCase(WithBackslash(entry.fullPath), skipped)) continue;
+        if (!rules.recurse || entry.isLink || SamePathIgnoringCase(WithBackslash(entry.fullPath), skipped)) continue;
         DirectoryOperation subdirectory(entry.fullPath.c_str());
         const std::string subdestination = destination.path + entry.name;
         result = CopyLevel(subdirectory, subdestination.c_str(), rules, nullptr, skipped);
@@ -103,7 +103,13 @@ ContentsRemoval RemoveContents(DirectoryOperation& directory) {
     DirectoryEntries entries = EntriesOf(directory.path);
     DirectoryEntry entry;
     while (entries.Next(entry)) {
-        if (entry.isDirectory) {
+        if (entry.isDirectory && entry.isLink) {
+            // The link goes, never what it points at.
+            if (!RemoveDirectoryA(entry.fullPath.c_str())) {
+                directory.SetError(entry.fullPath.c_str());
+                return {DirectoryResult::RemoveDirectoryFailed, false};
+            }
+        } else if (entry.isDirectory) {
             DirectoryOperation subdirectory(entry.fullPath.c_str());
             const DirectoryResult result = subdirectory.RemoveTree(true);
             if (result != DirectoryResult::Success) {
@@ -131,7 +137,8 @@ bool TreatBackups(const DirectoryOperation& directory, const char* suffix, bool 
     DirectoryEntry entry;
     while (entries.Next(entry)) {
         if (entry.isDirectory) {
-            if (recurse && !TreatBackups(DirectoryOperation(entry.fullPath.c_str()), suffix, recurse, treatment))
+            if (recurse && !entry.isLink &&
+                !TreatBackups(DirectoryOperation(entry.fullPath.c_str()), suffix, recurse, treatment))
                 return false;
             continue;
         }
@@ -197,6 +204,7 @@ DirectoryResult DirectoryOperation::FindFileInTree(const char* fileName, std::st
     DirectoryEntry entry;
     while (entries.Next(entry)) {
         if (entry.isDirectory) {
+            if (entry.isLink) continue;
             DirectoryOperation subdirectory(entry.fullPath.c_str());
             if (subdirectory.FindFileInTree(fileName, foundPath) == DirectoryResult::Success)
                 return DirectoryResult::Success;

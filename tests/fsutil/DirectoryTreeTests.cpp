@@ -285,6 +285,36 @@ TEST_F(DirectoryTree, TreeOperationsOnAPathWithoutBackslashLeaveSiblingsAlone) {
     EXPECT_EQ(ReadBytes(scratch.Path(R"(dir2\sub\deeper\c.txt)")), "bottom");
 }
 
+// A link inside a tree leads out of it (or back up it): removing, copying,
+// searching and treating backups never go through one.
+TEST_F(DirectoryTree, TreeOperationsNeverGoThroughALinkedDirectory) {
+    MakeSourceTree("tree");
+    scratch.MakeDirectory("outside");
+    File(R"(outside\keep.txt)", "not ours");
+    File(R"(outside\keep.txt.bak)", "not ours either");
+    ASSERT_TRUE(scratch.MakeDirectoryLink(R"(tree\sub\away)", "outside"));
+    ASSERT_TRUE(scratch.MakeDirectoryLink(R"(tree\sub\up)", "tree"));
+
+    std::string found;
+    EXPECT_EQ(Operation("tree").FindFileInTree("keep.txt", &found), DirectoryResult::FileNotInTree);
+    EXPECT_EQ(Operation("tree").CopyTree(scratch.Path("copy").c_str(), kCreate, kRecurse, !kOnlyChanged, nullptr),
+              DirectoryResult::Success);
+    EXPECT_EQ(scratch.Names(R"(copy\sub)"), (Names{"b.txt", "deeper"}));
+    EXPECT_TRUE(Operation("tree").DiscardBackups("bak", kRecurse));
+    EXPECT_EQ(ReadBytes(scratch.Path(R"(outside\keep.txt.bak)")), "not ours either");
+
+    // Where the system can remove a link, the tree goes; where it cannot, the
+    // removal says so. Either way what the links point at stays whole.
+    DirectoryOperation tree = Operation("tree");
+    const DirectoryResult removed = tree.RemoveTree(true);
+    if (removed != DirectoryResult::Success) {
+        EXPECT_EQ(removed, DirectoryResult::RemoveDirectoryFailed);
+        EXPECT_FALSE(tree.errorText.empty());
+    }
+    EXPECT_EQ(ReadBytes(scratch.Path(R"(outside\keep.txt)")), "not ours");
+    EXPECT_EQ(scratch.Names("outside"), (Names{"keep.txt", "keep.txt.bak"}));
+}
+
 TEST_F(DirectoryTree, MoveToWithAndWithoutAdopting) {
     MakeSourceTree("first");
     DirectoryOperation moved = Operation("first");

@@ -18,24 +18,6 @@ namespace {
 
 bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
-void RemoveTree(const std::string& directory) {
-    WIN32_FIND_DATAA entry;
-    UniqueFindHandle find(FindFirstFileA((directory + "*").c_str(), &entry));
-    if (find) {
-        do {
-            if (IsDotEntry(entry.cFileName)) continue;
-            const std::string full = directory + entry.cFileName;
-            SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(full + "\\");
-            } else {
-                DeleteFileA(full.c_str());
-            }
-        } while (FindNextFileA(find.Get(), &entry));
-    }
-    RemoveDirectoryA(directory.c_str());
-}
-
 std::string CurrentDirectory() {
     char buffer[MAX_PATH * 2];
     return _getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
@@ -70,6 +52,34 @@ bool RunNative(std::string commandLine) {
     const OwnedProcess started = Adopt(process);
     WaitForSingleObject(started.process.Get(), 10000);
     return true;
+}
+
+// A link made by ln goes with rm: Wine removes neither end of one.
+void RemoveLink(const std::string& path) {
+    const std::string unixName = UnixFileName(path);
+    if (unixName.empty() || !RunNative("rm -f \"" + unixName + "\"")) return;
+    for (int attempt = 0; attempt < 200 && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++attempt)
+        Sleep(50);
+}
+
+void RemoveTree(const std::string& directory) {
+    WIN32_FIND_DATAA entry;
+    UniqueFindHandle find(FindFirstFileA((directory + "*").c_str(), &entry));
+    if (find) {
+        do {
+            if (IsDotEntry(entry.cFileName)) continue;
+            const std::string full = directory + entry.cFileName;
+            SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                RemoveLink(full);
+            } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(full + "\\");
+            } else {
+                DeleteFileA(full.c_str());
+            }
+        } while (FindNextFileA(find.Get(), &entry));
+    }
+    RemoveDirectoryA(directory.c_str());
 }
 
 bool WaitUntilWritable(const std::string& path, bool writable) {
@@ -133,6 +143,18 @@ bool ScratchDirectory::MakeReadOnlyDirectory(const std::string& relative) {
     const std::string full = MakeDirectory(relative);
     readOnlyDirectories_.push_back(full);
     return ChangeWritePermission(full, false);
+}
+
+bool ScratchDirectory::MakeDirectoryLink(const std::string& relative, const std::string& target) const {
+    const std::string unixTarget = UnixFileName(Path(target));
+    const std::string unixLink = UnixFileName(Path(relative));
+    if (unixTarget.empty() || unixLink.empty()) return false;
+    if (!RunNative("ln -s \"" + unixTarget + "\" \"" + unixLink + "\"")) return false;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (GetFileAttributesA(Path(relative).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+        Sleep(50);
+    }
+    return false;
 }
 
 std::vector<std::string> ScratchDirectory::Names(const std::string& relative) const {

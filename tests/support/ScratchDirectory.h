@@ -29,6 +29,10 @@ public:
     // be arranged on this system.
     bool MakeReadOnlyDirectory(const std::string& relative);
 
+    // A symbolic link at relative to the directory target (relative to the
+    // root too), made by the system's own ln. False when that cannot be done.
+    bool MakeDirectoryLink(const std::string& relative, const std::string& target) const;
+
     // Names in a directory, "." and ".." left out, sorted.
     std::vector<std::string> Names(const std::string& relative = "") const;
 
