@@ -13,9 +13,24 @@ std::wstring AnsiToWide(std::string_view text) {
     return wide;
 }
 
+namespace {
+// Every ANSI code page, the double-byte ones included, gives the characters
+// below 0x80 the same single bytes as ASCII, so such a text needs no table.
+bool NarrowAscii(const wchar_t* text, std::size_t length, std::string& narrow) {
+    for (std::size_t index = 0; index < length; ++index) {
+        if (text[index] >= 0x80) return false;
+    }
+    narrow.assign(length, '\0');
+    for (std::size_t index = 0; index < length; ++index) narrow[index] = static_cast<char>(text[index]);
+    return true;
+}
+}  // namespace
+
 std::string BstrToAnsi(BSTR text) {
     const int wideLength = static_cast<int>(::SysStringLen(text));
     if (wideLength == 0) return {};
+    std::string narrow;
+    if (NarrowAscii(text, static_cast<std::size_t>(wideLength), narrow)) return narrow;
     const int length = ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
     std::string ansi(static_cast<size_t>(length), '\0');
     ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, wideLength, ansi.data(), length, nullptr, nullptr);
