@@ -63,8 +63,11 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     if (file) std::fwrite(bytes.data(), 1, bytes.size(), file.Get());
 }
 
+// goal may be null: a ratio for reading only.
 void PrintRatio(const char* what, double measured, double baseline, const char* goal) {
-    std::printf("    %-58s x%.2f   (goal %s)\n", what, measured / baseline, goal);
+    std::printf("    %-58s x%.2f", what, measured / baseline);
+    if (goal != nullptr) std::printf("   (goal %s)", goal);
+    std::printf("\n");
 }
 
 struct Bench {
@@ -92,6 +95,9 @@ void IdleTick(const Bench& bench, int filesBeside) {
     const double tick = BestSeconds(3, [] {}, [] {
         for (int count = 0; count < kTicks; ++count) PollTick(nullptr, WM_TIMER, pollTimerId, 0);
     }) / kTicks;
+    const double oneQuery = BestSeconds(3, [] {}, [&] {
+        for (int count = 0; count < kTicks; ++count) ::GetFileAttributesA(incoming.c_str());
+    }) / kTicks;
     const double unavoidable = BestSeconds(3, [] {}, [&] {
         for (int count = 0; count < kTicks; ++count) {
             ::GetFileAttributesA(outgoing.c_str());
@@ -102,7 +108,9 @@ void IdleTick(const Bench& bench, int filesBeside) {
     }) / kTicks;
     std::printf("\nIdle poll tick, the exchange directory holding %d other files:\n", filesBeside);
     std::printf("    tick                                                    %9.1f us\n", tick * 1e6);
+    std::printf("    one missing-file query (GetFileAttributesA)             %9.1f us\n", oneQuery * 1e6);
     std::printf("    two missing-file queries, one KillTimer, one SetTimer   %9.1f us\n", unavoidable * 1e6);
+    PrintRatio("tick against one missing-file query (it makes two)", tick, oneQuery, nullptr);
     PrintRatio("tick against the calls it cannot avoid", tick, unavoidable, "<= 1.2");
 }
 
