@@ -1,7 +1,9 @@
 // Registration and removal with one of their file operations failing: the Nth
 // call of one kind fails once, or fails from the Nth call on. Whatever fails,
 // the lock file must read as it did before or as intended, every other
-// process's line must stay byte for byte, and the answer must say which.
+// process's line must stay byte for byte, and the answer must say which. Opens,
+// copies and moves are retried, so one of them failing once must not change
+// the outcome; any other fault must fail the step.
 #include "coordination/LockFile.h"
 #include "coordination/LockFileOperations.h"
 #include "coordination/LockFileText.h"
@@ -28,6 +30,8 @@ struct FaultPlan {
     int failAt = 0;  // 0: nothing fails
     bool persistent = false;
 };
+
+bool IsRetried(Operation operation) { return operation == kOpen || operation == kCopy || operation == kMove; }
 
 // The seam's countdown: counts every call by kind and fails the planned ones
 // the way a full disk or a busy file would.
@@ -107,14 +111,16 @@ protected:
         }
     }
 
-    // Runs the step once cleanly to count its calls, then once per planned fault.
+    // Runs the step once cleanly to count its calls, then once per planned
+    // fault. check looks at the disk against the step's answer and says
+    // whether the step succeeded.
     template <class Step, class Check>
     void ForEveryFault(const std::string* lockText, Step step, Check check) {
         std::array<int, kOperationCount> cleanCalls{};
         {
             Prepare(lockText);
             FailingOperations counting(FaultPlan{});
-            check(step(), "no fault");
+            EXPECT_TRUE(check(step())) << "failed without any fault";
             for (int operation = 0; operation < kOperationCount; ++operation) {
                 cleanCalls[operation] = FailingOperations::Calls(static_cast<Operation>(operation));
             }
@@ -127,8 +133,9 @@ protected:
                     SCOPED_TRACE(name);
                     Prepare(lockText);
                     FailingOperations failing(FaultPlan{static_cast<Operation>(operation), failAt, persistent});
-                    const auto result = step();
-                    check(result, name);
+                    const bool faultHappens = failAt <= cleanCalls[operation];
+                    const bool ridesItOut = !persistent && IsRetried(static_cast<Operation>(operation));
+                    EXPECT_EQ(check(step()), !faultHappens || ridesItOut);
                     ExpectNoStagingLeft();
                 }
             }
@@ -146,14 +153,15 @@ TEST_F(LockFileFaultTest, RegistrationLeavesTheFileAsItWasOrWithTheEntryAdded) {
         const std::string registered = before + (before.back() == '\n' ? "" : "\r\n") + kOwnLine;
         ForEveryFault(
             &before, [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()); },
-            [&](LockRegistration result, const std::string&) {
+            [&](LockRegistration result) {
                 const std::string after = test::ReadBytes(LockPath());
                 if (result == LockRegistration::Registered) {
                     EXPECT_EQ(after, registered);
-                } else {
-                    EXPECT_EQ(result, LockRegistration::NotUpdated);
-                    EXPECT_EQ(after, before);
+                    return true;
                 }
+                EXPECT_EQ(result, LockRegistration::NotUpdated);
+                EXPECT_EQ(after, before);
+                return false;
             });
     }
 }
@@ -161,13 +169,14 @@ TEST_F(LockFileFaultTest, RegistrationLeavesTheFileAsItWasOrWithTheEntryAdded) {
 TEST_F(LockFileFaultTest, RegistrationWithoutALockFileCreatesItWholeOrNotAtAll) {
     ForEveryFault(
         nullptr, [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()); },
-        [&](LockRegistration result, const std::string&) {
+        [&](LockRegistration result) {
             if (result == LockRegistration::Registered) {
                 EXPECT_EQ(test::ReadBytes(LockPath()), kOwnLine);
-            } else {
-                EXPECT_EQ(result, LockRegistration::NotUpdated);
-                EXPECT_FALSE(test::FileExists(LockPath()));
+                return true;
             }
+            EXPECT_EQ(result, LockRegistration::NotUpdated);
+            EXPECT_FALSE(test::FileExists(LockPath()));
+            return false;
         });
 }
 
@@ -175,10 +184,11 @@ TEST_F(LockFileFaultTest, RemovalLeavesTheFileAsItWasOrWithoutTheEntry) {
     const std::string before = "SX 4120 pcb_design_vpt\r\n" + kOwnLine + "Routana 2147483000\r\nQuill 3376\r\n";
     ForEveryFault(
         &before, [&] { return RemoveLockEntry(kOwnId, scratch.Root()); },
-        [&](bool removed, const std::string&) {
+        [&](bool removed) {
             const std::string after = test::ReadBytes(LockPath());
             EXPECT_EQ(after, removed ? kOthers : before);
             EXPECT_EQ(ParseLockEntries(after).size(), removed ? 3u : 4u);
+            return removed;
         });
 }
 
