@@ -11,13 +11,16 @@
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestFiles.h"
+#include "fsutil/UniqueResource.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace vantik {
 namespace {
@@ -40,13 +43,17 @@ public:
     explicit FailingOperations(const FaultPlan& plan) {
         plan_ = plan;
         calls_ = {};
-        LockFileIo() = {&Open, &ReadAll, &Write, &Flush, &Close, &Copy, &Move, &Remove};
+        onFirstOpenForWriting_ = nullptr;
+        LockFileIo() = {&Open, &ReadAll, &Write, &Flush, &Close, &Copy, &Move, &Remove, &Truncate};
     }
     ~FailingOperations() { LockFileIo() = SystemLockFileOperations(); }
     FailingOperations(const FailingOperations&) = delete;
     FailingOperations& operator=(const FailingOperations&) = delete;
 
     static int Calls(Operation operation) { return calls_[operation]; }
+    // Runs once, right after the step first opens a file for anything but
+    // reading: the moment another process's write lands in the middle of ours.
+    static void OnFirstOpenForWriting(std::function<void()> action) { onFirstOpenForWriting_ = std::move(action); }
 
 private:
     static bool Fails(Operation operation) {
@@ -56,7 +63,10 @@ private:
     }
 
     static std::FILE* Open(const char* path, const char* mode) {
-        return Fails(kOpen) ? nullptr : Real().open(path, mode);
+        if (Fails(kOpen)) return nullptr;
+        std::FILE* stream = Real().open(path, mode);
+        if (stream && mode[0] != 'r' && onFirstOpenForWriting_) std::exchange(onFirstOpenForWriting_, nullptr)();
+        return stream;
     }
     static bool ReadAll(std::FILE* stream, std::string& text) {
         if (!Fails(kRead)) return Real().readAll(stream, text);
@@ -79,11 +89,13 @@ private:
     static bool Copy(const char* from, const char* to) { return !Fails(kCopy) && Real().copy(from, to); }
     static bool Move(const char* from, const char* to) { return !Fails(kMove) && Real().move(from, to); }
     static bool Remove(const char* path) { return Real().remove(path); }
+    static bool Truncate(const char* path, std::int64_t length) { return Real().truncate(path, length); }
 
     static LockFileOperations Real() { return SystemLockFileOperations(); }
 
     static inline FaultPlan plan_;
     static inline std::array<int, kOperationCount> calls_{};
+    static inline std::function<void()> onFirstOpenForWriting_;
 };
 
 constexpr std::int32_t kOwnId = 777;
@@ -147,35 +159,49 @@ protected:
     test::ScratchDirectory scratch;
 };
 
+// A refused registration leaves nothing of this process: not a part of its
+// line from a short write or a failed flush, nor the whole line when only the
+// close failed.
 TEST_F(LockFileFaultTest, RegistrationLeavesTheFileAsItWasOrWithTheEntryAdded) {
-    for (const std::string& before : {kOthers, std::string("Routana 2147483000")}) {
-        SCOPED_TRACE(before);
-        const std::string registered = before + (before.back() == '\n' ? "" : "\r\n") + kOwnLine;
+    struct Case {
+        std::string before;
+        std::string registered;
+    };
+    const Case cases[] = {
+        {kOthers, kOthers + kOwnLine},
+        {"Routana 2147483000", "Routana 2147483000\r\n" + kOwnLine},
+        {"", kOwnLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
         ForEveryFault(
-            &before, [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()); },
+            &c.before, [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()); },
             [&](LockRegistration result) {
                 const std::string after = test::ReadBytes(LockPath());
                 if (result == LockRegistration::Registered) {
-                    EXPECT_EQ(after, registered);
+                    EXPECT_EQ(after, c.registered);
                     return true;
                 }
                 EXPECT_EQ(result, LockRegistration::NotUpdated);
-                EXPECT_EQ(after, before);
+                EXPECT_EQ(after, c.before);
                 return false;
             });
     }
 }
 
-TEST_F(LockFileFaultTest, RegistrationWithoutALockFileCreatesItWholeOrNotAtAll) {
+// The append makes the file; a failed one leaves it without any entry: not
+// made at all, or empty.
+TEST_F(LockFileFaultTest, RegistrationWithoutALockFileLeavesItWholeOrWithoutEntries) {
     ForEveryFault(
         nullptr, [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()); },
         [&](LockRegistration result) {
+            const std::string after = test::ReadBytes(LockPath());
             if (result == LockRegistration::Registered) {
-                EXPECT_EQ(test::ReadBytes(LockPath()), kOwnLine);
+                EXPECT_EQ(after, kOwnLine);
                 return true;
             }
             EXPECT_EQ(result, LockRegistration::NotUpdated);
-            EXPECT_FALSE(test::FileExists(LockPath()));
+            EXPECT_TRUE(after == "<missing>" || after.empty()) << after;
             return false;
         });
 }
@@ -190,6 +216,29 @@ TEST_F(LockFileFaultTest, RemovalLeavesTheFileAsItWasOrWithoutTheEntry) {
             EXPECT_EQ(ParseLockEntries(after).size(), removed ? 3u : 4u);
             return removed;
         });
+}
+
+// Another layout process appends its line while ours is being written: a
+// registration must never lose it.
+TEST_F(LockFileFaultTest, RegistrationKeepsALineAPeerAppendsMeanwhile) {
+    const std::string peerLine = "Routana 3377\r\n";
+    // Without a lock file both make it.
+    for (const std::string* before : {&kOthers, static_cast<const std::string*>(nullptr)}) {
+        SCOPED_TRACE(before ? *before : "no lock file");
+        Prepare(before);
+        FailingOperations seam(FaultPlan{});
+        FailingOperations::OnFirstOpenForWriting([&] {
+            const UniqueHandle peer(::CreateFileA(LockPath().c_str(), FILE_APPEND_DATA,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+            DWORD written = 0;
+            ASSERT_TRUE(peer);
+            ASSERT_TRUE(::WriteFile(peer.Get(), peerLine.data(), peerLine.size(), &written, nullptr));
+        });
+        EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()), LockRegistration::Registered);
+        EXPECT_EQ(test::ReadBytes(LockPath()), (before ? *before : "") + peerLine + kOwnLine);
+        ExpectNoStagingLeft();
+    }
 }
 
 }  // namespace
