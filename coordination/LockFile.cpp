@@ -7,6 +7,7 @@
 #include "fsutil/UniqueResource.h"
 
 #include <windows.h>
+#include <io.h>
 
 #include <cstring>
 #include <optional>
@@ -22,6 +23,7 @@ constexpr unsigned kRetryPauseMilliseconds = 20;
 // written is exactly the entries' CR LF lines.
 constexpr const char* kReadBytes = "rb";
 constexpr const char* kWriteBytes = "wb";
+constexpr const char* kAppendBytes = "ab";
 
 template <typename Attempt>
 bool RetryUntilDeadline(Attempt attempt) {
@@ -63,6 +65,8 @@ std::string StagingPath(const std::string& lockPath) {
 // The whole new text is written beside the lock file, then moved into its
 // place in one step: whatever fails on the way, the lock file that peers open
 // by its name is either as it was or as intended, never a part of either.
+// What a peer appends to the old file after it was read goes with it, which is
+// why only removal rewrites the file.
 bool ReplaceLockFile(const std::string& lockPath, const std::string& text) {
     const std::string staging = StagingPath(lockPath);
     if (staging.empty()) return false;
@@ -72,6 +76,29 @@ bool ReplaceLockFile(const std::string& lockPath, const std::string& text) {
         return true;
     }
     io.remove(staging.c_str());
+    return false;
+}
+
+// The length of the file the stream is open on, or -1.
+std::int64_t OpenFileLength(std::FILE* stream) { return ::_filelengthi64(::_fileno(stream)); }
+
+// Appends in place rather than rewriting: whatever a peer appends meanwhile
+// stays, and a peer's open stream (which shares reading and writing) does not
+// stand in the way. A failed append is cut back to where the file ended when
+// it was opened, so no part of the line, and not the whole line either when
+// only the close failed, is left behind to block other layout processes.
+bool AppendLockLine(const std::string& lockPath, const std::string& line) {
+    UniqueFile file = OpenWithRetry(lockPath, kAppendBytes);
+    if (!file) return false;
+    const LockFileOperations& io = LockFileIo();
+    const std::int64_t lengthBefore = OpenFileLength(file.Get());
+    // Without the length a failure could not be undone, so nothing is written.
+    if (lengthBefore < 0) return false;
+    const bool written = io.write(file.Get(), line.data(), line.size()) == line.size();
+    const bool flushed = written && io.flush(file.Get());
+    const bool closed = io.close(file.Release());
+    if (written && flushed && closed) return true;
+    RetryUntilDeadline([&] { return io.truncate(lockPath.c_str(), lengthBefore); });
     return false;
 }
 
@@ -133,9 +160,9 @@ LockRegistration RegisterLockEntry(const std::string& tool, std::int32_t process
         DecideRegistration(ParseLockEntries(text), tool, processId, IsProcessAlive);
     if (decision != RegistrationDecision::Append) return static_cast<LockRegistration>(decision);
     // A last line written without its line end would otherwise run into ours.
-    if (EndsInsideToken(text)) text += kLockLineEnd;
-    text += FormatLockEntry(LockEntry{tool, processId, std::nullopt});
-    return ReplaceLockFile(lockPath, text) ? LockRegistration::Registered : LockRegistration::NotUpdated;
+    std::string line = EndsInsideToken(text) ? kLockLineEnd : "";
+    line += FormatLockEntry(LockEntry{tool, processId, std::nullopt});
+    return AppendLockLine(lockPath, line) ? LockRegistration::Registered : LockRegistration::NotUpdated;
 }
 
 bool RemoveLockEntry(std::int32_t processId, const std::string& exchangeDirectory) {

@@ -38,16 +38,25 @@ bool IsProcessAlive(std::int32_t processId);
 
 // Registers the caller unless a live process of the same tool token, or a live
 // third tool working on the schematic tool's default viewpoint, holds the place.
-// NotUpdated also when an existing
-// lock file cannot be read, since registering blind could let two layout
-// processes drive one schematic tool. A registration that fails anywhere
-// leaves the lock file as it was: no entry of the caller is left behind.
+// NotUpdated also when an existing lock file cannot be read, since registering
+// blind could let two layout processes drive one schematic tool.
+// The caller's line is appended in place (the file is made when missing), so
+// nothing another process wrote, before or meanwhile, is touched. An append
+// whose write, flush or close fails is cut back to the length the file had
+// when it was opened: NotUpdated then leaves no entry of the caller, neither
+// part nor whole (a lock file the append made stays, empty). Only when even
+// that cut fails for the whole retry time can a part of the line remain.
 LockRegistration RegisterLockEntry(const std::string& tool, std::int32_t processId,
                                    const std::string& exchangeDirectory);
 
 // Rewrites the lock file without the entries of that process, going through the
-// backup "sx_ly.bck", which is left behind. False when the backup or the lock
-// file could not be used or written; the lock file is then left as it was.
+// backup "sx_ly.bck", which is left behind: the new text is written beside the
+// lock file and moved into its place. False when the backup or the lock file
+// could not be used or written, or the move was refused for the whole retry
+// time (as it is while a peer holds the file open); the lock file is then left
+// as it was, this process's entries included. What a removal may lose: a line
+// a peer appends between the copy to the backup and the move into place, and
+// text that does not read as an entry.
 bool RemoveLockEntry(std::int32_t processId, const std::string& exchangeDirectory);
 
 }  // namespace vantik

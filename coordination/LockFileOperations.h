@@ -3,6 +3,7 @@
 // its companions, in one place, so that a test can make any one of them fail
 // (once, or from some call on) and see what is left on disk.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,10 @@ struct LockFileOperations {
     bool (*copy)(const char* from, const char* to);
     bool (*move)(const char* from, const char* to);
     bool (*remove)(const char* path);
+    // Cuts an existing file back to its first length bytes; shares reading and
+    // writing, as every other user of the file does, so a peer's open stream
+    // does not stand in the way.
+    bool (*truncate)(const char* path, std::int64_t length);
 };
 
 // The runtime's and the system's own operations.

@@ -6,6 +6,7 @@
 #include "fsutil/FileText.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/UniqueResource.h"
+#include "messaging/ExchangeFileOperations.h"
 
 namespace vantik {
 namespace {
@@ -17,6 +18,22 @@ std::size_t TextSize(const CommandList& lines) {
     std::size_t size = 0;
     for (const std::string& line : lines) size += line.size() + 2;
     return size;
+}
+
+// The schematic tool runs whatever lines it finds, so a batch is there whole
+// or not at all: one that could not be written, flushed and closed is taken
+// away again. This runtime's fclose reports success even when its final flush
+// failed, hence the flush of its own.
+bool WriteOutgoingFile(const std::string& path, const std::string& bytes) {
+    const ExchangeFileOperations& io = ExchangeFileIo();
+    UniqueFile out(io.open(path.c_str(), "wb"));
+    if (!out) return false;
+    const bool written = io.write(out.Get(), bytes.data(), bytes.size()) == bytes.size();
+    const bool flushed = written && io.flush(out.Get());
+    const bool closed = io.close(out.Release());
+    if (written && flushed && closed) return true;
+    io.remove(path.c_str());
+    return false;
 }
 }  // namespace
 
@@ -61,19 +78,16 @@ void CommandChannel::WriteBatch(const CommandList& commands, bool withClearSelec
     for (const std::string& held : pendingCommands) AppendTextModeLine(bytes, held);
     for (const std::string& command : commands) AppendTextModeLine(bytes, command);
 
-    UniqueFile out(std::fopen(exchange_.outFilePath.c_str(), "wb"));
-    if (!out) {
-        // Without its directory the exchange is gone and the commands with it;
-        // otherwise nothing is lost: they go with the next batch that can be written.
-        if (ExchangeDirectoryExists(exchange_)) {
-            pendingCommands.insert(pendingCommands.end(), commands.begin(), commands.end());
-        }
-        return;
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), out.Get());
-    out.Reset();
+    if (!WriteOutgoingFile(exchange_.outFilePath, bytes)) return KeepForNextBatch(commands);
     pendingCommands.clear();
     LogOutgoingLines(commands);
+}
+
+// Without its directory the exchange is gone and the commands with it;
+// otherwise nothing is lost: they go with the next batch that can be written.
+void CommandChannel::KeepForNextBatch(const CommandList& commands) {
+    if (!ExchangeDirectoryExists(exchange_)) return;
+    pendingCommands.insert(pendingCommands.end(), commands.begin(), commands.end());
 }
 
 void CommandChannel::LogIncoming(std::string_view text) {

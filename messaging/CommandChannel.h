@@ -44,6 +44,7 @@ private:
     void SendBatch(const CommandList& commands, bool withClearSelection);
     void HoldBack(const CommandList& commands);
     void WriteBatch(const CommandList& commands, bool withClearSelection);
+    void KeepForNextBatch(const CommandList& commands);
     void LogOutgoingLines(const CommandList& lines);
 
     const ExchangeLocation& exchange_;

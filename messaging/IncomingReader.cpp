@@ -1,13 +1,13 @@
 // Messages from the schematic tool, read from the incoming exchange file on each
 // tick and applied to the layout. The host's selection events raised by these
 // calls are not sent back: applyingIncoming is set meanwhile.
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "messaging/IncomingReader.h"
 
 #include "host/HostDocument.h"
+#include "messaging/ExchangeFileOperations.h"
 #include "fsutil/FileStamp.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/UniqueResource.h"
@@ -105,8 +105,12 @@ UniqueHandle OpenIncomingFile(const std::string& path, std::int64_t offset) {
     return file;
 }
 
+// Only a file that is still there: one the schematic tool took away meanwhile
+// must not come back as an empty one of ours.
 bool EmptyFile(const std::string& path) {
-    UniqueFile file(std::fopen(path.c_str(), "wb"));
+    const UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return static_cast<bool>(file);
 }
 
@@ -140,7 +144,7 @@ bool IncomingReader::ReadIncoming() {
         // Already applied: it comes again only once the schematic tool writes
         // to it, and goes as soon as it can.
         if (*now == *incomingLeftBehind) {
-            if (std::remove(inFilePath.c_str()) == 0) incomingLeftBehind.reset();
+            if (ExchangeFileIo().remove(inFilePath.c_str())) incomingLeftBehind.reset();
             return true;
         }
         offset = ResumeOffset(*incomingLeftBehind, *now);
@@ -185,7 +189,7 @@ void IncomingReader::ApplyIncomingFile(HANDLE file, bool& terminate) {
 // else remembered as it is now and passed over until it changes.
 void IncomingReader::DisposeOfIncomingFile() {
     const std::string& inFilePath = exchange_.inFilePath;
-    if (std::remove(inFilePath.c_str()) == 0) {
+    if (ExchangeFileIo().remove(inFilePath.c_str())) {
         incomingLeftBehind.reset();
         return;
     }

@@ -1,7 +1,9 @@
 // Registration and removal with one of their file operations failing: the Nth
 // call of one kind fails once, or fails from the Nth call on. Whatever fails,
 // the lock file must read as it did before or as intended, every other
-// process's line must stay byte for byte, and the answer must say which.
+// process's line must stay byte for byte, and the answer must say which. Opens,
+// copies and moves are retried, so one of them failing once must not change
+// the outcome; any other fault must fail the step.
 #include "coordination/LockFile.h"
 #include "coordination/LockFileOperations.h"
 #include "coordination/LockFileText.h"
@@ -9,13 +11,16 @@
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestFiles.h"
+#include "fsutil/UniqueResource.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace vantik {
 namespace {
@@ -29,6 +34,8 @@ struct FaultPlan {
     bool persistent = false;
 };
 
+bool IsRetried(Operation operation) { return operation == kOpen || operation == kCopy || operation == kMove; }
+
 // The seam's countdown: counts every call by kind and fails the planned ones
 // the way a full disk or a busy file would.
 class FailingOperations {
@@ -36,13 +43,17 @@ public:
     explicit FailingOperations(const FaultPlan& plan) {
         plan_ = plan;
         calls_ = {};
-        LockFileIo() = {&Open, &ReadAll, &Write, &Flush, &Close, &Copy, &Move, &Remove};
+        onFirstOpenForWriting_ = nullptr;
+        LockFileIo() = {&Open, &ReadAll, &Write, &Flush, &Close, &Copy, &Move, &Remove, &Truncate};
     }
     ~FailingOperations() { LockFileIo() = SystemLockFileOperations(); }
     FailingOperations(const FailingOperations&) = delete;
     FailingOperations& operator=(const FailingOperations&) = delete;
 
     static int Calls(Operation operation) { return calls_[operation]; }
+    // Runs once, right after the step first opens a file for anything but
+    // reading: the moment another process's write lands in the middle of ours.
+    static void OnFirstOpenForWriting(std::function<void()> action) { onFirstOpenForWriting_ = std::move(action); }
 
 private:
     static bool Fails(Operation operation) {
@@ -52,7 +63,10 @@ private:
     }
 
     static std::FILE* Open(const char* path, const char* mode) {
-        return Fails(kOpen) ? nullptr : Real().open(path, mode);
+        if (Fails(kOpen)) return nullptr;
+        std::FILE* stream = Real().open(path, mode);
+        if (stream && mode[0] != 'r' && onFirstOpenForWriting_) std::exchange(onFirstOpenForWriting_, nullptr)();
+        return stream;
     }
     static bool ReadAll(std::FILE* stream, std::string& text) {
         if (!Fails(kRead)) return Real().readAll(stream, text);
@@ -75,11 +89,13 @@ private:
     static bool Copy(const char* from, const char* to) { return !Fails(kCopy) && Real().copy(from, to); }
     static bool Move(const char* from, const char* to) { return !Fails(kMove) && Real().move(from, to); }
     static bool Remove(const char* path) { return Real().remove(path); }
+    static bool Truncate(const char* path, std::int64_t length) { return Real().truncate(path, length); }
 
     static LockFileOperations Real() { return SystemLockFileOperations(); }
 
     static inline FaultPlan plan_;
     static inline std::array<int, kOperationCount> calls_{};
+    static inline std::function<void()> onFirstOpenForWriting_;
 };
 
 constexpr std::int32_t kOwnId = 777;
@@ -107,14 +123,16 @@ protected:
         }
     }
 
-    // Runs the step once cleanly to count its calls, then once per planned fault.
+    // Runs the step once cleanly to count its calls, then once per planned
+    // fault. check looks at the disk against the step's answer and says
+    // whether the step succeeded.
     template <class Step, class Check>
     void ForEveryFault(const std::string* lockText, Step step, Check check) {
         std::array<int, kOperationCount> cleanCalls{};
         {
             Prepare(lockText);
             FailingOperations counting(FaultPlan{});
-            check(step(), "no fault");
+            EXPECT_TRUE(check(step())) << "failed without any fault";
             for (int operation = 0; operation < kOperationCount; ++operation) {
                 cleanCalls[operation] = FailingOperations::Calls(static_cast<Operation>(operation));
             }
@@ -127,8 +145,9 @@ protected:
                     SCOPED_TRACE(name);
                     Prepare(lockText);
                     FailingOperations failing(FaultPlan{static_cast<Operation>(operation), failAt, persistent});
-                    const auto result = step();
-                    check(result, name);
+                    const bool faultHappens = failAt <= cleanCalls[operation];
+                    const bool ridesItOut = !persistent && IsRetried(static_cast<Operation>(operation));
+                    EXPECT_EQ(check(step()), !faultHappens || ridesItOut);
                     ExpectNoStagingLeft();
                 }
             }
@@ -140,34 +159,50 @@ protected:
     test::ScratchDirectory scratch;
 };
 
+// A refused registration leaves nothing of this process: not a part of its
+// line from a short write or a failed flush, nor the whole line when only the
+// close failed.
 TEST_F(LockFileFaultTest, RegistrationLeavesTheFileAsItWasOrWithTheEntryAdded) {
-    for (const std::string& before : {kOthers, std::string("Routana 2147483000")}) {
-        SCOPED_TRACE(before);
-        const std::string registered = before + (before.back() == '\n' ? "" : "\r\n") + kOwnLine;
+    struct Case {
+        std::string before;
+        std::string registered;
+    };
+    const Case cases[] = {
+        {kOthers, kOthers + kOwnLine},
+        {"Routana 2147483000", "Routana 2147483000\r\n" + kOwnLine},
+        {"", kOwnLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
         ForEveryFault(
-            &before, [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()); },
-            [&](LockRegistration result, const std::string&) {
+            &c.before, [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()); },
+            [&](LockRegistration result) {
                 const std::string after = test::ReadBytes(LockPath());
                 if (result == LockRegistration::Registered) {
-                    EXPECT_EQ(after, registered);
-                } else {
-                    EXPECT_EQ(result, LockRegistration::NotUpdated);
-                    EXPECT_EQ(after, before);
+                    EXPECT_EQ(after, c.registered);
+                    return true;
                 }
+                EXPECT_EQ(result, LockRegistration::NotUpdated);
+                EXPECT_EQ(after, c.before);
+                return false;
             });
     }
 }
 
-TEST_F(LockFileFaultTest, RegistrationWithoutALockFileCreatesItWholeOrNotAtAll) {
+// The append makes the file; a failed one leaves it without any entry: not
+// made at all, or empty.
+TEST_F(LockFileFaultTest, RegistrationWithoutALockFileLeavesItWholeOrWithoutEntries) {
     ForEveryFault(
         nullptr, [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()); },
-        [&](LockRegistration result, const std::string&) {
+        [&](LockRegistration result) {
+            const std::string after = test::ReadBytes(LockPath());
             if (result == LockRegistration::Registered) {
-                EXPECT_EQ(test::ReadBytes(LockPath()), kOwnLine);
-            } else {
-                EXPECT_EQ(result, LockRegistration::NotUpdated);
-                EXPECT_FALSE(test::FileExists(LockPath()));
+                EXPECT_EQ(after, kOwnLine);
+                return true;
             }
+            EXPECT_EQ(result, LockRegistration::NotUpdated);
+            EXPECT_TRUE(after == "<missing>" || after.empty()) << after;
+            return false;
         });
 }
 
@@ -175,11 +210,35 @@ TEST_F(LockFileFaultTest, RemovalLeavesTheFileAsItWasOrWithoutTheEntry) {
     const std::string before = "SX 4120 pcb_design_vpt\r\n" + kOwnLine + "Routana 2147483000\r\nQuill 3376\r\n";
     ForEveryFault(
         &before, [&] { return RemoveLockEntry(kOwnId, scratch.Root()); },
-        [&](bool removed, const std::string&) {
+        [&](bool removed) {
             const std::string after = test::ReadBytes(LockPath());
             EXPECT_EQ(after, removed ? kOthers : before);
             EXPECT_EQ(ParseLockEntries(after).size(), removed ? 3u : 4u);
+            return removed;
         });
+}
+
+// Another layout process appends its line while ours is being written: a
+// registration must never lose it.
+TEST_F(LockFileFaultTest, RegistrationKeepsALineAPeerAppendsMeanwhile) {
+    const std::string peerLine = "Routana 3377\r\n";
+    // Without a lock file both make it.
+    for (const std::string* before : {&kOthers, static_cast<const std::string*>(nullptr)}) {
+        SCOPED_TRACE(before ? *before : "no lock file");
+        Prepare(before);
+        FailingOperations seam(FaultPlan{});
+        FailingOperations::OnFirstOpenForWriting([&] {
+            const UniqueHandle peer(::CreateFileA(LockPath().c_str(), FILE_APPEND_DATA,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+            DWORD written = 0;
+            ASSERT_TRUE(peer);
+            ASSERT_TRUE(::WriteFile(peer.Get(), peerLine.data(), peerLine.size(), &written, nullptr));
+        });
+        EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()), LockRegistration::Registered);
+        EXPECT_EQ(test::ReadBytes(LockPath()), (before ? *before : "") + peerLine + kOwnLine);
+        ExpectNoStagingLeft();
+    }
 }
 
 }  // namespace

@@ -213,6 +213,20 @@ TEST_F(LockFileTest, RegistrationWaitsForAShortExclusiveHold) {
     EXPECT_EQ(test::ReadBytes(LockPath()), before + WithIds("Routana {self}\r\n"));
 }
 
+// Another process keeps the file open as the runtime's streams open it, sharing
+// reading and writing but not deletion: an append goes in all the same.
+TEST_F(LockFileTest, RegistrationSucceedsWhileAPeerHoldsTheFileOpen) {
+    const std::string before = WithIds("SX {live} board_vpt\r\nRoutana {ended}\r\n");
+    ASSERT_TRUE(test::WriteBytes(LockPath(), before));
+    test::ManualClock clock(1'000'000);
+    const UniqueHandle peer(::CreateFileA(LockPath().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), LockRegistration::Registered);
+    EXPECT_EQ(test::ReadBytes(LockPath()), before + WithIds("Routana {self}\r\n"));
+}
+
 TEST_F(LockFileTest, RegistrationRefusedWhenTheLockFileStaysUnreadable) {
     const std::string before = WithIds("Routana {ended}\r\n");
     ASSERT_TRUE(test::WriteBytes(LockPath(), before));

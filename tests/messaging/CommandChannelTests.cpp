@@ -2,6 +2,7 @@
 // not taken the last one, dropped by the stale rule; and the two logs.
 #include <gtest/gtest.h>
 
+#include "messaging/ExchangeFileOperations.h"
 #include "tests/messaging/MessagingFixture.h"
 
 namespace vantik::test {
@@ -97,6 +98,71 @@ TEST_F(CommandChannelTest, OutgoingFileThatCannotBeMadeKeepsTheCommands) {
     exchange.outFilePath = exchangeDirectory + "no such folder\\ly_to_sx_pipe";
     channel->SendCommands({"$a()"});
     EXPECT_EQ(channel->pendingCommands, (Strings{"$a()"}));
+}
+
+// The outgoing file's writes failing as a full disk fails them, for as long as
+// the object lives.
+enum class WriteFault { ShortWrite, FailedFlush, FailedClose };
+
+class FailingOutgoingWrites {
+public:
+    explicit FailingOutgoingWrites(WriteFault fault) {
+        fault_ = fault;
+        ExchangeFileOperations io = RuntimeExchangeFileOperations();
+        io.write = &Write;
+        io.flush = &Flush;
+        io.close = &Close;
+        ExchangeFileIo() = io;
+    }
+    ~FailingOutgoingWrites() { ExchangeFileIo() = RuntimeExchangeFileOperations(); }
+    FailingOutgoingWrites(const FailingOutgoingWrites&) = delete;
+    FailingOutgoingWrites& operator=(const FailingOutgoingWrites&) = delete;
+
+private:
+    // Half of the bytes reach the file.
+    static std::size_t Write(std::FILE* stream, const char* data, std::size_t size) {
+        return Real().write(stream, data, fault_ == WriteFault::ShortWrite ? size / 2 : size);
+    }
+    // What was buffered still reaches the file when it is closed.
+    static bool Flush(std::FILE* stream) { return fault_ != WriteFault::FailedFlush && Real().flush(stream); }
+    static bool Close(std::FILE* stream) {
+        const bool closed = Real().close(stream);
+        return fault_ != WriteFault::FailedClose && closed;
+    }
+    static ExchangeFileOperations Real() { return RuntimeExchangeFileOperations(); }
+
+    static inline WriteFault fault_ = WriteFault::ShortWrite;
+};
+
+// A batch cut short would make the schematic tool run half a command: it is
+// taken away again, and its commands wait for the next batch, unlogged.
+TEST_F(CommandChannelTest, BatchNotWrittenWholeLeavesNoFileAndGoesWithTheNextOne) {
+    ScopedEnvironment logging("TLK_ENABLE_VANTIK_LOG", "1");
+    MakeMessaging();
+    const std::string outgoingLog = exchangeDirectory + "LogLY.txt";
+    struct Case {
+        const char* name;
+        WriteFault fault;
+    };
+    for (const Case& c : {Case{"short write", WriteFault::ShortWrite}, Case{"failed flush", WriteFault::FailedFlush},
+                          Case{"failed close", WriteFault::FailedClose}}) {
+        SCOPED_TRACE(c.name);
+        channel->pendingCommands = {"$held()"};
+        {
+            FailingOutgoingWrites failing(c.fault);
+            channel->SendCommands({"$a()", "$b()"});
+        }
+        EXPECT_FALSE(OutgoingExists());
+        EXPECT_EQ(channel->pendingCommands, (Strings{"$held()", "$a()", "$b()"}));
+        EXPECT_FALSE(FileExists(outgoingLog));
+
+        channel->SendCommands({"$c()"});
+        EXPECT_EQ(Outgoing(), kClear + "\r\n$held()\r\n$a()\r\n$b()\r\n$c()\r\n");
+        EXPECT_TRUE(channel->pendingCommands.empty());
+        EXPECT_EQ(ReadFileBytes(outgoingLog), "$c()\r\n");
+        RemoveOutgoing();
+        std::remove(outgoingLog.c_str());
+    }
 }
 
 TEST_F(CommandChannelTest, LogsOnlyWhenLoggingIsOn) {

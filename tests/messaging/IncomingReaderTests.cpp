@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fsutil/UniqueResource.h"
+#include "messaging/ExchangeFileOperations.h"
 #include "tests/messaging/MessagingFixture.h"
 
 namespace vantik::test {
@@ -191,6 +192,30 @@ TEST_F(IncomingReaderTest, FileThatCannotBeDeletedIsNeverAppliedTwice) {
         EXPECT_TRUE(document->layout.calls.empty());
         EXPECT_FALSE(FileExists(exchange.inFilePath));
     }
+}
+
+// The schematic tool takes the file away between a delete that failed and its
+// emptying: no file of ours may stand in its place.
+TEST_F(IncomingReaderTest, FileGoneBeforeItIsEmptiedIsNotMadeAgain) {
+    struct DeleteFailsAsTheFileGoes {
+        DeleteFailsAsTheFileGoes() {
+            ExchangeFileIo().remove = [](const char* path) {
+                ::DeleteFileA(path);
+                return false;
+            };
+        }
+        ~DeleteFailsAsTheFileGoes() { ExchangeFileIo() = RuntimeExchangeFileOperations(); }
+    };
+    document->fireSelectionEvents = false;
+    WriteIncoming("net S GND\n");
+    {
+        const DeleteFailsAsTheFileGoes deleteFails;
+        EXPECT_TRUE(reader->ReadIncoming());
+    }
+    EXPECT_EQ(document->layout.calls, (Strings{"BeginUpdate", "SelectNet GND", "EndUpdate"}));
+    EXPECT_FALSE(FileExists(exchange.inFilePath));
+    // What the schematic tool writes next is a file of its own.
+    EXPECT_EQ(Apply("net S VCC\n"), (Strings{"BeginUpdate", "SelectNet VCC", "EndUpdate"}));
 }
 
 TEST_F(IncomingReaderTest, NoIncomingFileTouchesNothing) {
