@@ -2,6 +2,7 @@
 # make test   - set up the machine, build, and run every test (CTest under Wine and Xvfb)
 # make bench  - build and run the benchmark program
 # make check-modules - build and test each module alone, with only what it builds on
+# make dist   - dist/VantikToolSX-<version>-win32.zip: the add-in, the doctor, the simulator, INSTALL.txt
 SHELL := /bin/bash
 BUILD_ROOT ?= build
 JOBS ?= 2
@@ -13,7 +14,7 @@ PRODUCT_BUILD = $(BUILD_ROOT)/i686-product
 # The benchmark measures code built as the shipped DLL is.
 BENCH_BUILD = $(BUILD_ROOT)/$(TEST_ARCH)-release
 
-.PHONY: setup build product test demo bench check-modules clean
+.PHONY: setup build product test demo bench check-modules dist clean
 
 setup:
 	@tools/setup.sh
@@ -42,6 +43,9 @@ bench: setup
 
 check-modules: setup
 	@tools/check-modules
+
+dist: setup
+	@tools/make-dist --build $(PRODUCT_BUILD) --output dist
 
 clean:
 	rm -rf $(BUILD_ROOT)
