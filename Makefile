@@ -2,7 +2,8 @@
 # make test   - set up the machine, build, and run every test (CTest under Wine and Xvfb)
 # make bench  - build and run the benchmark program
 # make check-modules - build and test each module alone, with only what it builds on
-# make soak  - many link cycles and poll ticks through the installed add-in; fails when handles or memory grow
+# make soak   - many link cycles and poll ticks through the installed add-in; fails when handles or memory grow
+# make dist   - dist/VantikToolSX-<version>-win32.zip: the add-in, the doctor, the simulator, INSTALL.txt
 SHELL := /bin/bash
 BUILD_ROOT ?= build
 JOBS ?= 2
@@ -14,7 +15,7 @@ PRODUCT_BUILD = $(BUILD_ROOT)/i686-product
 # The benchmark measures code built as the shipped DLL is.
 BENCH_BUILD = $(BUILD_ROOT)/$(TEST_ARCH)-release
 
-.PHONY: setup build product test demo bench soak check-modules clean
+.PHONY: setup build product test demo bench soak check-modules dist clean
 
 setup:
 	@tools/setup.sh
@@ -49,6 +50,9 @@ soak: build
 
 check-modules: setup
 	@tools/check-modules
+
+dist: setup
+	@tools/make-dist --build $(PRODUCT_BUILD) --output dist
 
 clean:
 	rm -rf $(BUILD_ROOT)

@@ -23,10 +23,7 @@ void ShowMessageText(const std::string& text, UINT style) {
 void ShowMessageById(UINT id, UINT style) { ShowMessageText(LoadText(id), style); }
 
 std::string FormatMessageWithToolName(UINT id, const std::string& toolName) {
-    const std::string format = LoadText(id);
-    const size_t at = format.find("%s");
-    if (at == std::string::npos) return format;
-    return format.substr(0, at) + toolName + format.substr(at + 2);
+    return WithToolName(LoadText(id), toolName);
 }
 
 }  // namespace vantik

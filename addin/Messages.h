@@ -3,18 +3,20 @@
 
 #include <string>
 
+#include "coordination/LinkMessages.h"
+
 namespace vantik {
 
 // The string-table ids of the add-in's texts.
 enum MessageId : UINT {
     kModuleNameMessage = 100,
     kToolHomeMessage = 101,
-    kSchematicDirectoryMessage = 103,
+    kSchematicDirectoryMessage = kSchematicDirectoryMessageId,
     kLaunchFailedMessage = 104,
     kLockRemovalMessage = 105,
-    kSameApplicationMessage = 107,
-    kOtherApplicationMessage = 108,
-    kLockUpdateMessage = 109,
+    kSameApplicationMessage = kSameApplicationMessageId,
+    kOtherApplicationMessage = kOtherApplicationMessageId,
+    kLockUpdateMessage = kLockUpdateMessageId,
     kCaptionMessage = 110,
 };
 

@@ -52,7 +52,7 @@ std::string SlashesToBackslashes(std::string text) {
 }  // namespace
 
 VantikTool::VantikTool()
-    : channel(exchange, ReadEnvironmentVariable("TLK_ENABLE_VANTIK_LOG").has_value()),
+    : channel(exchange, ReadEnvironmentVariable(kLoggingVariable).has_value()),
       translator(hostDocument, channel, reader),
       reader(hostDocument, exchange, toolName, channel, translator, &SchematicEnded),
       sink_(*this) {}

@@ -14,6 +14,7 @@
 #include "com/TypeInfoDispatch.h"
 #include "coordination/ExchangeDirectory.h"
 #include "coordination/LockFile.h"
+#include "launch/LaunchText.h"
 #include "messaging/CommandChannel.h"
 #include "messaging/IncomingReader.h"
 #include "messaging/SelectionTranslator.h"
@@ -22,8 +23,6 @@ namespace vantik {
 
 extern const TypeLibraryId kHostTypeLibrary;
 extern const TypeLibraryId kToolTypeLibrary;
-
-constexpr const char* kDefaultToolName = "Design Ostrine";
 
 class VantikTool final : public ComObject<VantikTool,
                                           DispatchFacet<IVantikTool, kToolTypeLibrary>,

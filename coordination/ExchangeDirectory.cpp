@@ -29,13 +29,11 @@ bool DirectoryExistsOrMade(const std::string& directory) {
     return result == DirectoryResult::Success || result == DirectoryResult::AlreadyDirectory;
 }
 
-bool UseExplicitDirectory(const std::string& value, std::string& exchangeDirectory) {
+std::string ExplicitDirectoryName(const std::string& value) {
     PathString directory(value);
     directory.ToBackslashes();
     directory.AddTrailingBackslash();
-    if (!DirectoryExistsOrMade(directory)) return false;
-    exchangeDirectory = directory;
-    return true;
+    return directory;
 }
 
 void SetExchangeFiles(ExchangeLocation& location) {
@@ -45,31 +43,46 @@ void SetExchangeFiles(ExchangeLocation& location) {
 
 void ClearLocation(ExchangeLocation& location) { location = ExchangeLocation(); }
 
-bool ApplyRule(bool local, const std::string& designDirectory, ExchangeLocation& location) {
-    if (!local) return UseDesignDirectory(designDirectory, location.exchangeDirectory);
-    if (!UseLocalDirectory(designDirectory, location.exchangeDirectory)) return false;
-    location.exchangeIsLocal = true;
-    return true;
-}
-
-bool ChooseExchangeDirectory(const std::string& designDirectory, bool preferLocalExchange,
-                             ExchangeLocation& location) {
-    const std::optional<std::string> value = ReadEnvironmentVariable(kExchangeDirectoryVariable);
-    if (!value) return ApplyRule(preferLocalExchange, designDirectory, location);
-    if (*value == kLocalRule) return ApplyRule(true, designDirectory, location);
-    if (*value == kDesignRule) return ApplyRule(false, designDirectory, location);
-    return UseExplicitDirectory(*value, location.exchangeDirectory);
+void PlanRule(ExchangeRule rule, const std::string& designDirectory, ExchangePlan& plan) {
+    plan.rule = rule;
+    const bool local = rule == ExchangeRule::HostLocal || rule == ExchangeRule::Local;
+    std::string directory;
+    if (local ? LocalDirectoryName(designDirectory, directory) : UseDesignDirectory(designDirectory, directory)) {
+        plan.exchangeDirectory = directory;
+    }
+    plan.exchangeIsLocal = local && plan.exchangeDirectory.has_value();
+    plan.madeWhenMissing = local;
 }
 
 }  // namespace
 
+ExchangePlan PlanExchangeDirectory(const std::string& designDirectory, bool preferLocalExchange) {
+    ExchangePlan plan;
+    plan.variableValue = ReadEnvironmentVariable(kExchangeDirectoryVariable);
+    const std::optional<std::string>& value = plan.variableValue;
+    if (!value) {
+        PlanRule(preferLocalExchange ? ExchangeRule::HostLocal : ExchangeRule::HostDesign, designDirectory, plan);
+    } else if (*value == kLocalRule) {
+        PlanRule(ExchangeRule::Local, designDirectory, plan);
+    } else if (*value == kDesignRule) {
+        PlanRule(ExchangeRule::Design, designDirectory, plan);
+    } else {
+        plan.rule = value->empty() ? ExchangeRule::Empty : ExchangeRule::Path;
+        plan.exchangeDirectory = ExplicitDirectoryName(*value);
+        plan.madeWhenMissing = true;
+    }
+    return plan;
+}
+
 bool ResolveExchangeDirectory(const std::string& designDirectory, bool preferLocalExchange,
                               ExchangeLocation& location) {
-    location.exchangeIsLocal = false;
-    if (!ChooseExchangeDirectory(designDirectory, preferLocalExchange, location)) {
+    const ExchangePlan plan = PlanExchangeDirectory(designDirectory, preferLocalExchange);
+    if (!plan.exchangeDirectory || (plan.madeWhenMissing && !DirectoryExistsOrMade(*plan.exchangeDirectory))) {
         ClearLocation(location);
         return false;
     }
+    location.exchangeDirectory = *plan.exchangeDirectory;
+    location.exchangeIsLocal = plan.exchangeIsLocal;
     SetExchangeFiles(location);
     location.resolved = true;
     return true;
@@ -101,7 +114,7 @@ std::string LastDesignComponent(const std::string& designDirectory) {
     return directory.substr(start);
 }
 
-bool UseLocalDirectory(const std::string& designDirectory, std::string& exchangeDirectory) {
+bool LocalDirectoryName(const std::string& designDirectory, std::string& exchangeDirectory) {
     std::string temporaryDirectory;
     if (!FindTemporaryDirectory(temporaryDirectory)) return false;
     PathString directory(temporaryDirectory);
@@ -111,7 +124,13 @@ bool UseLocalDirectory(const std::string& designDirectory, std::string& exchange
     directory.AddTrailingBackslash();
     directory += LastDesignComponent(designDirectory);
     directory.AddTrailingBackslash();
-    if (!DirectoryExistsOrMade(directory)) return false;
+    exchangeDirectory = directory;
+    return true;
+}
+
+bool UseLocalDirectory(const std::string& designDirectory, std::string& exchangeDirectory) {
+    std::string directory;
+    if (!LocalDirectoryName(designDirectory, directory) || !DirectoryExistsOrMade(directory)) return false;
     exchangeDirectory = directory;
     return true;
 }

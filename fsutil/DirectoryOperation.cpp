@@ -171,4 +171,23 @@ DirectoryResult DirectoryOperation::MakePath() {
     return DirectoryResult::Success;
 }
 
+DirectoryResult DirectoryOperation::ForeseeMakePath() const {
+    if (IsDirectory()) return DirectoryResult::AlreadyDirectory;
+    RootAndRest split = SplitRoot(path);
+    if (!split.absolute) return DirectoryResult::NotAnAbsolutePath;
+    if (!EndsInBackslashByte(split.rest)) split.rest.push_back('\\');
+    std::string current = split.root;
+    while (!split.rest.empty()) {
+        const std::string above = current;
+        const std::string level = current + TakeComponent(split.rest);
+        current = level + '\\';
+        if (IsDirectoryPath(current)) continue;
+        // The first level MakePath would have to create; only the root can be
+        // the missing directory above it.
+        if (PathExists(level) || !IsDirectoryPath(above)) return DirectoryResult::CreateDirectoryFailed;
+        return DirectoryResult::Success;
+    }
+    return DirectoryResult::AlreadyDirectory;
+}
+
 }  // namespace vantik

@@ -66,6 +66,12 @@ public:
     // whole path, errorText the system's text; levels made before stay) or
     // NotAnAbsolutePath.
     DirectoryResult MakePath();
+    // What MakePath would answer, judged from what exists now, making nothing:
+    // AlreadyDirectory, NotAnAbsolutePath, CreateDirectoryFailed when something
+    // other than a directory stands where a level goes or the root is no
+    // directory, else Success. Whether the system then lets every level be
+    // made (rights, names it refuses) is not foreseen.
+    DirectoryResult ForeseeMakePath() const;
 
     // The tree operations below enumerate path's entries whether or not path
     // ends in a backslash. All but the backup operations begin by clearing the

@@ -37,6 +37,12 @@ std::string ExecutableWord(const std::string& toolName) {
     return kOtherExecutableWord;
 }
 
+std::string ToolProgramPath(const std::string& toolHome, const std::string& toolName) {
+    std::string word = ExecutableWord(toolName);
+    word.erase(word.find_last_not_of(' ') + 1);
+    return toolHome + "/bin/" + word;
+}
+
 std::string ShellQuoted(std::string_view text) {
     std::string quoted = "'";
     for (const char c : text) {

@@ -11,6 +11,11 @@ constexpr const char* kLaunchScriptName = "launchSX.sh";
 constexpr const char* kCommandFileName = "lycmds";
 constexpr const char* kLaunchCommandLine = "sh launchSX.sh";
 
+// The tools a link may be started for, by the names the host passes; the
+// default one first, which a link uses when the host names none.
+constexpr const char* kDefaultToolName = "Design Ostrine";
+constexpr const char* kToolNames[] = {kDefaultToolName, "Board Ostrine", "Design Ostrine DMS", "Board Ostrine DMS"};
+
 // What the launcher reads of the link.
 struct LaunchRequest {
     std::string designDirectory;    // backslash separators
@@ -25,6 +30,10 @@ std::string ToForwardSlashes(std::string_view text);
 // The word after "/bin/" in the start line, by the tool name compared exactly;
 // every other name takes "sx " (with its blank).
 std::string ExecutableWord(const std::string& toolName);
+
+// The program the start line runs, as the shell finds it: the TLK_HOME value,
+// "/bin/" and the executable word without the blank the default one carries.
+std::string ToolProgramPath(const std::string& toolHome, const std::string& toolName);
 
 // A shell word that stands for exactly this text, whatever blanks or shell
 // metacharacters it holds: single quotes, each quote inside written as '\''.

@@ -14,13 +14,7 @@
 namespace vantik {
 namespace {
 
-constexpr const char* kToolHomeVariable = "TLK_HOME";
 constexpr const char* kViewpointDialogVariable = "TLK_ENABLE_ALTVIEWPOINT";
-
-bool ToolHomeUsable() {
-    const std::optional<std::string> toolHome = ReadEnvironmentVariable(kToolHomeVariable);
-    return toolHome && PathExists(*toolHome);
-}
 
 // In text mode, so every "\n" is stored as CR LF. The flush is checked on its
 // own: the runtime's fclose may report success for a final flush that failed.
@@ -33,6 +27,11 @@ bool WriteTextFile(const char* name, const std::string& text) {
 }
 
 }  // namespace
+
+bool ToolHomeUsable() {
+    const std::optional<std::string> toolHome = ReadEnvironmentVariable(kToolHomeVariable);
+    return toolHome && PathExists(*toolHome);
+}
 
 LaunchOutcome LaunchSchematicTool(const LaunchRequest& request) {
     if (!ToolHomeUsable()) return {LaunchResult::ToolHomeUnusable, std::nullopt};

@@ -11,6 +11,11 @@
 
 namespace vantik {
 
+constexpr const char* kToolHomeVariable = "TLK_HOME";
+
+// TLK_HOME is set and names an existing path: what a launch checks first.
+bool ToolHomeUsable();
+
 enum class LaunchResult {
     Started,           // the shell runs the launch script
     ToolHomeUnusable,  // TLK_HOME is not set or names no existing path: nothing written or started

@@ -13,9 +13,6 @@
 
 namespace vantik {
 
-constexpr const char* kIncomingLogName = "LogSX.txt";
-constexpr const char* kOutgoingLogName = "LogLY.txt";
-
 class CommandChannel {
 public:
     // exchange is the link's, read at every send; it outlives the channel.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
-          wine wine64 wine32:i386 libwine-dev xvfb xauth googletest util-linux)
+          wine wine64 wine32:i386 libwine-dev xvfb xauth googletest util-linux zip unzip)
 
 missing=()
 for package in "${packages[@]}"; do

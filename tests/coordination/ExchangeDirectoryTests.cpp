@@ -227,6 +227,55 @@ TEST_F(ExchangeDirectoryTest, EmptyValueNamesTheExchangeFilesWithoutDirectory) {
     EXPECT_EQ(location.inFilePath, "sx_to_ly_pipe");
 }
 
+struct PlanCase {
+    const char* name;
+    const char* variable;  // nullptr: unset
+    bool preferLocal;
+    const char* design;    // under the scratch root
+    ExchangeRule rule;
+    const char* directory;  // under the scratch root; nullptr: none named, "": the bare names
+    bool local;
+    bool madeWhenMissing;
+};
+
+// The plan names what a resolution would use and makes none of it.
+TEST_F(ExchangeDirectoryTest, PlanNamesTheRuleAndItsDirectoryWithoutMakingIt) {
+    MakeDirectory("board");
+    MakeDirectory("temp");
+    Set("TEMP", root + "\\temp");
+    const std::string explicitPath = test::WithSlashes(root) + "/xprobe/run1";
+    const PlanCase cases[] = {
+        {"unset", nullptr, false, "board", ExchangeRule::HostDesign, "board\\", false, false},
+        {"unset, local preferred", nullptr, true, "board", ExchangeRule::HostLocal, "temp\\sx_xprobe\\board\\",
+         true, true},
+        {"-design", "-design", true, "board", ExchangeRule::Design, "board\\", false, false},
+        {"-local", "-local", false, "board", ExchangeRule::Local, "temp\\sx_xprobe\\board\\", true, true},
+        {"a path", explicitPath.c_str(), false, "board", ExchangeRule::Path, "xprobe\\run1\\", false, true},
+        {"empty", "", false, "board", ExchangeRule::Empty, "", false, true},
+        {"unset, design directory missing", nullptr, false, "missing", ExchangeRule::HostDesign, nullptr, false,
+         false},
+        {"-design, design directory missing", "-design", false, "missing", ExchangeRule::Design, nullptr, false,
+         false},
+    };
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.variable != nullptr) Set("TLK_SX_XPROBE_DIR", c.variable); else Unset("TLK_SX_XPROBE_DIR");
+        const ExchangePlan plan = PlanExchangeDirectory(root + "\\" + c.design, c.preferLocal);
+        EXPECT_EQ(plan.rule, c.rule);
+        EXPECT_EQ(plan.variableValue, c.variable ? std::optional<std::string>(c.variable) : std::nullopt);
+        if (c.directory == nullptr) {
+            EXPECT_EQ(plan.exchangeDirectory, std::nullopt);
+        } else {
+            EXPECT_EQ(plan.exchangeDirectory, *c.directory ? root + "\\" + c.directory : "");
+        }
+        EXPECT_EQ(plan.exchangeIsLocal, c.local);
+        EXPECT_EQ(plan.madeWhenMissing, c.madeWhenMissing);
+    }
+    EXPECT_FALSE(test::FileExists(root + "\\temp\\sx_xprobe"));
+    EXPECT_FALSE(test::FileExists(root + "\\xprobe"));
+    EXPECT_FALSE(test::FileExists(root + "\\missing"));
+}
+
 TEST_F(ExchangeDirectoryTest, SuccessAfterFailureFillsTheLocationAgain) {
     const std::string design = MakeDirectory("board");
     ASSERT_FALSE(Resolve(root + "\\missing", false));

@@ -294,5 +294,35 @@ TEST_F(MakePath, ServerAloneCannotBeMade) {
     EXPECT_FALSE(operation.errorText.empty());
 }
 
+// What a link start would meet is reported before anything is made: the
+// outlook makes nothing, and MakePath then answers as foreseen.
+TEST_F(MakePath, ForeseenWithoutMakingAnythingAsMakePathThenAnswers) {
+    scratch.MakeDirectory("existing");
+    scratch.MakeFile("blocker", 3);
+    struct Case {
+        std::string path;
+        DirectoryResult foreseen;
+    };
+    // The one that makes levels comes last, so each outlook meets the same tree.
+    const Case cases[] = {
+        {scratch.Path("existing"), DirectoryResult::AlreadyDirectory},
+        {scratch.Path(R"(existing\)"), DirectoryResult::AlreadyDirectory},
+        {scratch.Path(R"(blocker\sub)"), DirectoryResult::CreateDirectoryFailed},
+        {scratch.Path("blocker"), DirectoryResult::CreateDirectoryFailed},
+        {R"(work\x)", DirectoryResult::NotAnAbsolutePath},
+        {R"(\\server\share)", DirectoryResult::CreateDirectoryFailed},
+        {scratch.Path(R"(existing\new\deeper)"), DirectoryResult::Success},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        DirectoryOperation operation{c.path};
+        EXPECT_EQ(operation.ForeseeMakePath(), c.foreseen);
+        EXPECT_EQ(scratch.Names(), (Names{"blocker", "existing"}));
+        EXPECT_EQ(scratch.Names("existing"), Names{});
+        EXPECT_EQ(operation.MakePath(), c.foreseen);
+    }
+    EXPECT_TRUE(IsDirectoryPath(scratch.Path(R"(existing\new\deeper)")));
+}
+
 }  // namespace
 }  // namespace vantik

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace vantik {
@@ -46,6 +47,24 @@ TEST(LaunchTextTest, ToolNameChoosesTheStartLineExactly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("tool name \"") + c.toolName + "\"");
         EXPECT_EQ(StartLine(c.toolName), c.startLine);
+    }
+}
+
+TEST(LaunchTextTest, ProgramPathIsTheStartLinesProgramUnderTheToolHome) {
+    struct Case { const char* toolHome; const char* toolName; const char* program; };
+    const Case cases[] = {
+        {"/opt/tlk", "Design Ostrine", "/opt/tlk/bin/sx"},
+        {"/opt/tlk", "Board Ostrine", "/opt/tlk/bin/ky"},
+        {"/opt/tlk", "Design Ostrine DMS", "/opt/tlk/bin/sx_dms"},
+        {"C:\\tlk home", "Board Ostrine DMS", "C:\\tlk home/bin/ky_dms"},
+        {"/opt/tlk", "someone else", "/opt/tlk/bin/sx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toolName);
+        EXPECT_EQ(ToolProgramPath(c.toolHome, c.toolName), c.program);
+        // The start line runs exactly that program below "$TLK_HOME".
+        const std::string belowHome = c.program + std::strlen(c.toolHome);
+        EXPECT_EQ(StartLine(c.toolName).rfind("\"$TLK_HOME\"" + belowHome + " ", 0), 0u);
     }
 }
 
