@@ -54,9 +54,18 @@ bool RunNative(std::string commandLine) {
     return true;
 }
 
+// The Unix name of the entry itself: asked of the whole path, Wine answers
+// with the place a link leads to.
+std::string UnixNameOfEntry(const std::string& windowsPath) {
+    const std::size_t backslash = windowsPath.find_last_of('\\');
+    if (backslash == std::string::npos) return "";
+    const std::string directory = UnixFileName(windowsPath.substr(0, backslash));
+    return directory.empty() ? "" : directory + "/" + windowsPath.substr(backslash + 1);
+}
+
 // A link made by ln goes with rm: Wine removes neither end of one.
 void RemoveLink(const std::string& path) {
-    const std::string unixName = UnixFileName(path);
+    const std::string unixName = UnixNameOfEntry(path);
     if (unixName.empty() || !RunNative("rm -f \"" + unixName + "\"")) return;
     for (int attempt = 0; attempt < 200 && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++attempt)
         Sleep(50);
@@ -82,6 +91,17 @@ void RemoveTree(const std::string& directory) {
     RemoveDirectoryA(directory.c_str());
 }
 
+// A link whose target went first is listed by no directory search, so the
+// system's own rm takes whatever the search could not.
+void RemoveScratch(const std::string& root) {
+    RemoveTree(root);
+    if (GetFileAttributesA(root.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    const std::string unixRoot = UnixFileName(root);
+    if (unixRoot.empty() || !RunNative("rm -rf \"" + unixRoot + "\"")) return;
+    for (int attempt = 0; attempt < 200 && GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES; ++attempt)
+        Sleep(50);
+}
+
 bool WaitUntilWritable(const std::string& path, bool writable) {
     for (int attempt = 0; attempt < 200; ++attempt) {
         if ((_access(path.c_str(), 2) == 0) == writable) return true;
@@ -104,14 +124,14 @@ ScratchDirectory::ScratchDirectory() {
     const std::string base = CurrentDirectory() + "\\fsutil_scratch\\";
     CreateDirectoryA(base.c_str(), nullptr);
     root_ = base + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
-    RemoveTree(root_);
+    RemoveScratch(root_);
     if (!CreateDirectoryA(root_.c_str(), nullptr))
         ADD_FAILURE() << "cannot create scratch directory " << root_;
 }
 
 ScratchDirectory::~ScratchDirectory() {
     for (const std::string& directory : readOnlyDirectories_) ChangeWritePermission(directory, true);
-    RemoveTree(root_);
+    RemoveScratch(root_);
 }
 
 std::string ScratchDirectory::MakeFile(const std::string& relative, std::size_t size) const {
@@ -147,7 +167,7 @@ bool ScratchDirectory::MakeReadOnlyDirectory(const std::string& relative) {
 
 bool ScratchDirectory::MakeDirectoryLink(const std::string& relative, const std::string& target) const {
     const std::string unixTarget = UnixFileName(Path(target));
-    const std::string unixLink = UnixFileName(Path(relative));
+    const std::string unixLink = UnixNameOfEntry(Path(relative));
     if (unixTarget.empty() || unixLink.empty()) return false;
     if (!RunNative("ln -s \"" + unixTarget + "\" \"" + unixLink + "\"")) return false;
     for (int attempt = 0; attempt < 200; ++attempt) {
