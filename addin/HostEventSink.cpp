@@ -1,5 +1,6 @@
 #include "addin/HostEventSink.h"
 
+#include <utility>
 #include <vector>
 
 #include "addin/VantikTool.h"
@@ -168,12 +169,15 @@ STDMETHODIMP HostEventSink::GetTypeInfoCount(UINT* count) {
     return S_OK;
 }
 
+// Both load the host's library on first use, and reading its declarations then allocates.
 STDMETHODIMP HostEventSink::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    return AnswerTypeInfo(index == 0 ? EventTypeInfo() : nullptr, index, info);
+    // Set before the loading, so that a failure in it leaves no stale value there.
+    if (info) *info = nullptr;
+    return Guarded([&] { return AnswerTypeInfo(index == 0 ? EventTypeInfo() : nullptr, index, info); });
 }
 
 STDMETHODIMP HostEventSink::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    return AnswerIDsOfNames(EventTypeInfo(), names, count, ids);
+    return Guarded([&] { return AnswerIDsOfNames(EventTypeInfo(), names, count, ids); });
 }
 
 STDMETHODIMP HostEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT* result,
@@ -204,10 +208,14 @@ HRESULT HostEventSink::Dispatch(DISPID id, DISPPARAMS* parameters, VARIANT* resu
 }
 
 ITypeInfo* HostEventSink::EventTypeInfo() {
-    // Only a library that was found is kept, so one registered later is still used.
+    // Only a library that was found is kept, so one registered later is still
+    // used; and only once its declarations are read, so a reading cut short by
+    // an exception is done again on the next event.
     if (!eventTypeInfo_) {
-        eventTypeInfo_ = LoadTypeInfo(kHostTypeLibrary, DIID_HostEvents);
-        if (eventTypeInfo_) declarations_ = ReadDeclarations(eventTypeInfo_.Get());
+        ComPtr<ITypeInfo> loaded = LoadTypeInfo(kHostTypeLibrary, DIID_HostEvents);
+        if (!loaded) return nullptr;
+        declarations_ = ReadDeclarations(loaded.Get());
+        eventTypeInfo_ = std::move(loaded);
     }
     return eventTypeInfo_.Get();
 }
