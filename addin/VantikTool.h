@@ -81,6 +81,7 @@ private:
     void DeleteStaleExchangeFiles();
     HRESULT RefuseRegistration(LockRegistration registration);
     void RemoveRegistration();
+    void LeaveEarlierLockDirectory(const std::string& registeredDirectory);
 
     HostEventSink sink_;
 };

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace vantik {
 namespace {
@@ -84,6 +85,17 @@ bool BackUpLockFile(const std::string& lockPath, const std::string& backupPath) 
     return RetryUntilDeadline(copy);
 }
 
+// The volume and the file's number on it. Opened for no access at all, so
+// that the look never stands in the way of a peer's open, whatever its share mode.
+std::optional<std::pair<DWORD, ULONGLONG>> FileIdentity(const std::string& path) {
+    const UniqueHandle file(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file || !::GetFileInformationByHandle(file.Get(), &information)) return std::nullopt;
+    const ULONGLONG index = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return std::make_pair(information.dwVolumeSerialNumber, index);
+}
+
 bool StillRunning(HANDLE process) { return ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
 
 bool ReportsStillActive(HANDLE process) {
@@ -136,6 +148,13 @@ LockRegistration RegisterLockEntry(const std::string& tool, std::int32_t process
     if (EndsInsideToken(text)) text += kLockLineEnd;
     text += FormatLockEntry(LockEntry{tool, processId, std::nullopt});
     return ReplaceLockFile(lockPath, text) ? LockRegistration::Registered : LockRegistration::NotUpdated;
+}
+
+bool SameLockFile(const std::string& firstDirectory, const std::string& secondDirectory) {
+    if (firstDirectory == secondDirectory) return true;
+    const auto first = FileIdentity(LockFilePath(firstDirectory));
+    const auto second = FileIdentity(LockFilePath(secondDirectory));
+    return first && second && *first == *second;
 }
 
 bool RemoveLockEntry(std::int32_t processId, const std::string& exchangeDirectory) {
