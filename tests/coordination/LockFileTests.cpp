@@ -219,7 +219,8 @@ TEST_F(LockFileTest, RegistrationRefusedWhenTheLockFileStaysUnreadable) {
     test::FastClock clock(kClockFactor);
     auto holder = HoldExclusively(LockPath(), 60);
     EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), LockRegistration::NotUpdated);
-    holder.reset();
+    // The lock file is read next: the holder must have let it go.
+    ASSERT_TRUE(holder->End(kChildTimeout));
     EXPECT_EQ(test::ReadBytes(LockPath()), before);
 }
 
@@ -240,7 +241,8 @@ TEST_F(LockFileTest, FailedRemovalLeavesTheLockFileAsItWas) {
     test::FastClock clock(kClockFactor);
     auto holder = HoldExclusively(BackupPath(), 60);
     EXPECT_FALSE(RemoveLockEntry(777, exchangeDirectory));
-    holder.reset();
+    // Gone for sure, before the files are read and the directory it held a file in is removed.
+    ASSERT_TRUE(holder->End(kChildTimeout));
     EXPECT_EQ(test::ReadBytes(LockPath()), before);
 }
 
