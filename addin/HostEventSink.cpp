@@ -7,9 +7,9 @@
 #include "com/Bstr.h"
 #include "com/EntryGuard.h"
 #include "com/ConnectionPoints.h"
+#include "com/TypeDescriptions.h"
 #include "com/TypeInfoDispatch.h"
 #include "com/Variant.h"
-#include "fsutil/UniqueResource.h"
 
 namespace vantik {
 namespace {
@@ -68,31 +68,11 @@ const EventEntry* FindEvent(DISPID id) {
     return nullptr;
 }
 
-// The description of one function, with the type information that hands it
-// out and takes it back.
-struct FunctionDescriptionTraits {
-    struct Type {
-        ITypeInfo* info;
-        FUNCDESC* description;
-    };
-    static Type None() { return {nullptr, nullptr}; }
-    static bool IsValid(Type value) { return value.description != nullptr; }
-    static void Close(Type value) { value.info->ReleaseFuncDesc(value.description); }
-};
-using FunctionDescription = UniqueResource<FunctionDescriptionTraits>;
-
-FunctionDescription DescriptionAt(ITypeInfo* info, UINT index) {
-    FUNCDESC* description = nullptr;
-    if (FAILED(info->GetFuncDesc(index, &description))) return {};
-    return FunctionDescription({info, description});
-}
-
 std::vector<HostEventSink::EventDeclaration> ReadDeclarations(ITypeInfo* info) {
     std::vector<HostEventSink::EventDeclaration> declarations;
-    TYPEATTR* attributes = nullptr;
-    if (FAILED(info->GetTypeAttr(&attributes))) return declarations;
-    const WORD functions = attributes->cFuncs;
-    info->ReleaseTypeAttr(attributes);
+    const TypeAttributes attributes = AttributesOf(info);
+    if (!attributes) return declarations;
+    const WORD functions = attributes.Get().attributes->cFuncs;
     for (UINT index = 0; index < functions; ++index) {
         const FunctionDescription description = DescriptionAt(info, index);
         if (!description) continue;
