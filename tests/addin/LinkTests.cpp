@@ -7,6 +7,7 @@
 #include <string>
 
 #include "VantikToolSX.h"
+#include "com/TypeDescriptions.h"
 #include "tests/addin/HostFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "fsutil/UniqueResource.h"
@@ -23,8 +24,19 @@ TEST_F(LinkTest, ClassFactoryServesTheToolWithItsInterfaces) {
     ComPtr<IHostToolLink> tool = NewTool();
     ASSERT_TRUE(tool);
     EXPECT_TRUE(tool.TryAs<IHostToolLink2>());
-    EXPECT_TRUE(tool.TryAs<IVantikTool>());
-    EXPECT_TRUE(tool.TryAs<IDispatch>());
+    // Late binding reaches the tool's own dispatch interface, described by its own library.
+    ComPtr<IVantikTool> own = tool.TryAs<IVantikTool>();
+    ComPtr<IDispatch> dispatch = tool.TryAs<IDispatch>();
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(dispatch);
+    EXPECT_EQ(static_cast<void*>(dispatch.Get()), static_cast<void*>(own.Get()));
+    {
+        ComPtr<ITypeInfo> info;
+        ASSERT_EQ(dispatch->GetTypeInfo(0, 0, info.Put()), S_OK);
+        const TypeAttributes attributes = AttributesOf(info.Get());
+        ASSERT_TRUE(attributes);
+        EXPECT_TRUE(::IsEqualGUID(attributes.Get().attributes->guid, IID_IVantikTool));
+    }
     ComPtr<ISupportErrorInfo> errorInfo = tool.TryAs<ISupportErrorInfo>();
     ASSERT_TRUE(errorInfo);
     EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_IVantikTool), S_OK);
