@@ -46,8 +46,8 @@ LockRegistration RegisterLockEntry(const std::string& tool, std::int32_t process
                                    const std::string& exchangeDirectory);
 
 // Whether two exchange directories share one lock file, however each is
-// spelled (letter case, links): by the file itself, not by its name. False
-// when either lock file cannot be examined, unless the names are equal.
+// spelled (letter case, links): by the directory itself, not by its name.
+// False when either directory cannot be examined, unless the names are equal.
 bool SameLockFile(const std::string& firstDirectory, const std::string& secondDirectory);
 
 // Rewrites the lock file without the entries of that process, going through the
