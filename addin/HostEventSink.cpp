@@ -1,14 +1,15 @@
 #include "addin/HostEventSink.h"
 
+#include <utility>
 #include <vector>
 
 #include "addin/VantikTool.h"
 #include "com/Bstr.h"
 #include "com/EntryGuard.h"
 #include "com/ConnectionPoints.h"
+#include "com/TypeDescriptions.h"
 #include "com/TypeInfoDispatch.h"
 #include "com/Variant.h"
-#include "fsutil/UniqueResource.h"
 
 namespace vantik {
 namespace {
@@ -67,31 +68,11 @@ const EventEntry* FindEvent(DISPID id) {
     return nullptr;
 }
 
-// The description of one function, with the type information that hands it
-// out and takes it back.
-struct FunctionDescriptionTraits {
-    struct Type {
-        ITypeInfo* info;
-        FUNCDESC* description;
-    };
-    static Type None() { return {nullptr, nullptr}; }
-    static bool IsValid(Type value) { return value.description != nullptr; }
-    static void Close(Type value) { value.info->ReleaseFuncDesc(value.description); }
-};
-using FunctionDescription = UniqueResource<FunctionDescriptionTraits>;
-
-FunctionDescription DescriptionAt(ITypeInfo* info, UINT index) {
-    FUNCDESC* description = nullptr;
-    if (FAILED(info->GetFuncDesc(index, &description))) return {};
-    return FunctionDescription({info, description});
-}
-
 std::vector<HostEventSink::EventDeclaration> ReadDeclarations(ITypeInfo* info) {
     std::vector<HostEventSink::EventDeclaration> declarations;
-    TYPEATTR* attributes = nullptr;
-    if (FAILED(info->GetTypeAttr(&attributes))) return declarations;
-    const WORD functions = attributes->cFuncs;
-    info->ReleaseTypeAttr(attributes);
+    const TypeAttributes attributes = AttributesOf(info);
+    if (!attributes) return declarations;
+    const WORD functions = attributes.Get().attributes->cFuncs;
     for (UINT index = 0; index < functions; ++index) {
         const FunctionDescription description = DescriptionAt(info, index);
         if (!description) continue;
@@ -168,12 +149,15 @@ STDMETHODIMP HostEventSink::GetTypeInfoCount(UINT* count) {
     return S_OK;
 }
 
+// Both load the host's library on first use, and reading its declarations then allocates.
 STDMETHODIMP HostEventSink::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-    return AnswerTypeInfo(index == 0 ? EventTypeInfo() : nullptr, index, info);
+    // Set before the loading, so that a failure in it leaves no stale value there.
+    if (info) *info = nullptr;
+    return Guarded([&] { return AnswerTypeInfo(index == 0 ? EventTypeInfo() : nullptr, index, info); });
 }
 
 STDMETHODIMP HostEventSink::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-    return AnswerIDsOfNames(EventTypeInfo(), names, count, ids);
+    return Guarded([&] { return AnswerIDsOfNames(EventTypeInfo(), names, count, ids); });
 }
 
 STDMETHODIMP HostEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT* result,
@@ -204,10 +188,14 @@ HRESULT HostEventSink::Dispatch(DISPID id, DISPPARAMS* parameters, VARIANT* resu
 }
 
 ITypeInfo* HostEventSink::EventTypeInfo() {
-    // Only a library that was found is kept, so one registered later is still used.
+    // Only a library that was found is kept, so one registered later is still
+    // used; and only once its declarations are read, so a reading cut short by
+    // an exception is done again on the next event.
     if (!eventTypeInfo_) {
-        eventTypeInfo_ = LoadTypeInfo(kHostTypeLibrary, DIID_HostEvents);
-        if (eventTypeInfo_) declarations_ = ReadDeclarations(eventTypeInfo_.Get());
+        ComPtr<ITypeInfo> loaded = LoadTypeInfo(kHostTypeLibrary, DIID_HostEvents);
+        if (!loaded) return nullptr;
+        declarations_ = ReadDeclarations(loaded.Get());
+        eventTypeInfo_ = std::move(loaded);
     }
     return eventTypeInfo_.Get();
 }

@@ -9,6 +9,7 @@
 #include "com/EntryGuard.h"
 #include "coordination/LockFile.h"
 #include "fsutil/Environment.h"
+#include "fsutil/PathChecks.h"
 #include "host/HostDocument.h"
 
 namespace vantik {
@@ -101,6 +102,7 @@ HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectory
     const LockRegistration registration =
         RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchange.exchangeDirectory);
     if (registration != LockRegistration::Registered) return RefuseRegistration(registration);
+    LeaveEarlierLockDirectory(exchange.exchangeDirectory);
     registeredLockDirectory = exchange.exchangeDirectory;
     if (launch == VARIANT_TRUE && LaunchSchematicTool() == 1) {
         ShowMessageById(kLaunchFailedMessage, MB_ICONERROR);
@@ -137,6 +139,16 @@ void VantikTool::RemoveRegistration() {
         ShowMessageById(kLockRemovalMessage, MB_ICONWARNING);
     }
     registeredLockDirectory.reset();
+}
+
+// A link start into another exchange directory leaves the earlier one behind:
+// this process's entry there would refuse every other layout process in it
+// for as long as this process lives. The new link is up whatever the removal
+// meets, so a failure shows nothing; and where the lock file is gone there is
+// no entry to remove (a removal would fall back on an old backup there).
+void VantikTool::LeaveEarlierLockDirectory(const std::string& registeredDirectory) {
+    if (!registeredLockDirectory || SameLockFile(*registeredLockDirectory, registeredDirectory)) return;
+    if (PathExists(LockFilePath(*registeredLockDirectory))) RemoveLockEntry(OwnProcessId(), *registeredLockDirectory);
 }
 
 STDMETHODIMP VantikTool::InterfaceSupportsErrorInfo(REFIID iid) {

@@ -80,6 +80,7 @@ private:
     void DeleteStaleExchangeFiles();
     HRESULT RefuseRegistration(LockRegistration registration);
     void RemoveRegistration();
+    void LeaveEarlierLockDirectory(const std::string& registeredDirectory);
 
     HostEventSink sink_;
 };

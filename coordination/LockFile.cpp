@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace vantik {
 namespace {
@@ -111,6 +112,17 @@ bool BackUpLockFile(const std::string& lockPath, const std::string& backupPath) 
     return RetryUntilDeadline(copy);
 }
 
+// The volume and the directory's number on it, however the path spells it.
+// Opened for no access at all, so that the look stands in nobody's way.
+std::optional<std::pair<DWORD, ULONGLONG>> DirectoryIdentity(const std::string& path) {
+    const UniqueHandle file(::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file || !::GetFileInformationByHandle(file.Get(), &information)) return std::nullopt;
+    const ULONGLONG index = (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return std::make_pair(information.dwVolumeSerialNumber, index);
+}
+
 bool StillRunning(HANDLE process) { return ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
 
 bool ReportsStillActive(HANDLE process) {
@@ -163,6 +175,16 @@ LockRegistration RegisterLockEntry(const std::string& tool, std::int32_t process
     std::string line = EndsInsideToken(text) ? kLockLineEnd : "";
     line += FormatLockEntry(LockEntry{tool, processId, std::nullopt});
     return AppendLockLine(lockPath, line) ? LockRegistration::Registered : LockRegistration::NotUpdated;
+}
+
+// The directories the two lock files lie in are compared, not the files: each
+// rewrite puts a new file in the lock file's place.
+bool SameLockFile(const std::string& firstDirectory, const std::string& secondDirectory) {
+    if (firstDirectory == secondDirectory) return true;
+    // As LockFilePath names them: an empty directory is the root of the current drive.
+    const auto first = DirectoryIdentity(firstDirectory + "\\");
+    const auto second = DirectoryIdentity(secondDirectory + "\\");
+    return first && second && *first == *second;
 }
 
 bool RemoveLockEntry(std::int32_t processId, const std::string& exchangeDirectory) {

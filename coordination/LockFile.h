@@ -49,6 +49,11 @@ bool IsProcessAlive(std::int32_t processId);
 LockRegistration RegisterLockEntry(const std::string& tool, std::int32_t processId,
                                    const std::string& exchangeDirectory);
 
+// Whether two exchange directories share one lock file, however each is
+// spelled (letter case, links): by the directory itself, not by its name.
+// False when either directory cannot be examined, unless the names are equal.
+bool SameLockFile(const std::string& firstDirectory, const std::string& secondDirectory);
+
 // Rewrites the lock file without the entries of that process, going through the
 // backup "sx_ly.bck", which is left behind: the new text is written beside the
 // lock file and moved into its place. False when the backup or the lock file

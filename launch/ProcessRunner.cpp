@@ -166,9 +166,9 @@ int LaunchRedirected(const char* commandLine, const char* inputFile, const char*
     }
     const OwnedProcess child = Adopt(created);
     if (noWait) return 0;
-    const std::optional<DWORD> childExitCode = WaitForChildEnd(child.process.Get());
-    if (!childExitCode) return kFailed;
-    exitCode = *childExitCode;
+    // A child was started, so the answer is 0 whatever its end tells: -1 would
+    // say that none was. Only a known exit code is passed on.
+    if (const std::optional<DWORD> childExitCode = WaitForChildEnd(child.process.Get())) exitCode = *childExitCode;
     return 0;
 }
 

@@ -32,9 +32,10 @@ int LaunchAndWait(const char* commandLine);
 // named files, or from this process's own standard handles for a null name.
 // Output and error files are created afresh unless their append flag is set;
 // equal names (compared exactly) share one handle. Without noWait it waits for
-// the child's end, storing its exit code in exitCode; with noWait exitCode is
-// not written. 0 when the child was created (and, without noWait, has ended
-// and its exit code is known), -1 otherwise, with every file it opened closed.
+// the child's end and stores its exit code in exitCode; with noWait, or when
+// the ended child's exit code cannot be read, exitCode is not written. 0 when
+// a child was created (without noWait: once the wait is over), -1 when none
+// was started, with every file it opened closed.
 int LaunchRedirected(const char* commandLine, const char* inputFile, const char* outputFile, bool appendOutput,
                      const char* errorFile, bool appendError, bool noWait, bool hidden, DWORD& exitCode);
 

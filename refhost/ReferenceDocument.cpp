@@ -123,8 +123,13 @@ ComPtr<ReferenceDocument> ReferenceDocument::Create(HostLayout layout) {
 }
 
 HRESULT ReferenceDocument::Fire(DISPID id, std::vector<VARIANT> arguments) {
-    // DISPPARAMS carries positional arguments last-first.
-    std::vector<VARIANT> block(arguments.rbegin(), arguments.rend());
+    // Owned from here on, so that they are cleared on every path.
+    std::vector<Variant> owned(arguments.size());
+    for (std::size_t index = 0; index < arguments.size(); ++index) *owned[index].Put() = arguments[index];
+    // DISPPARAMS carries positional arguments last-first; the block lends the owners' values.
+    std::vector<VARIANT> block;
+    block.reserve(owned.size());
+    for (auto argument = owned.rbegin(); argument != owned.rend(); ++argument) block.push_back(*argument->Get());
     DISPPARAMS parameters = {block.empty() ? nullptr : block.data(), nullptr, static_cast<UINT>(block.size()), 0};
     HRESULT first = S_OK;
     // A copy: a handler may disconnect while the event is delivered.
@@ -134,7 +139,6 @@ HRESULT ReferenceDocument::Fire(DISPID id, std::vector<VARIANT> arguments) {
             sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result.Get(), nullptr, nullptr);
         if (FAILED(status) && SUCCEEDED(first)) first = status;
     }
-    for (VARIANT& argument : arguments) ::VariantClear(&argument);
     return first;
 }
 

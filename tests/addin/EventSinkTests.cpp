@@ -2,6 +2,8 @@
 // reference host's real connection point and IDispatch::Invoke.
 #include <gtest/gtest.h>
 
+#include "com/TypeDescriptions.h"
+#include "com/Variant.h"
 #include "refhost/HostSession.h"
 #include "tests/addin/ToolFixture.h"
 
@@ -75,12 +77,13 @@ TEST_F(EventSinkTest, ComponentPickedDeliversItsNamePositionalOrNamed) {
     EXPECT_EQ(Lines(Outgoing()), (Strings{kClear, "$ly_sx_action([[@select, @instance, [\"I2\", \"I3\"]]]);"}));
     RemoveOutgoing();
 
-    VARIANT argument = TextArgument("U1");
+    Variant argument;
+    *argument.Put() = TextArgument("U1");
     DISPID named = 0;
-    DISPPARAMS parameters = {&argument, &named, 1, 1};
+    DISPPARAMS parameters = {argument.Get(), &named, 1, 1};
     ComPtr<IDispatch> sink = document->Sinks().at(0);
-    EXPECT_EQ(sink->Invoke(19, IID_NULL, 0, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr), S_OK);
-    ::VariantClear(&argument);
+    EXPECT_EQ(sink->Invoke(EventComponentPicked, IID_NULL, 0, DISPATCH_METHOD, &parameters, nullptr, nullptr, nullptr),
+              S_OK);
     EXPECT_EQ(Lines(Outgoing()), (Strings{kClear, "$ly_sx_action([[@select, @instance, [\"I1\"]]]);"}));
 }
 
@@ -187,15 +190,16 @@ TEST_F(EventSinkTest, SinkAnswersOnlyForTheEventInterfaceAndItsBases) {
     // Type information and names come from the host's library.
     ComPtr<ITypeInfo> info;
     ASSERT_EQ(sink->GetTypeInfo(0, 0, info.Put()), S_OK);
-    TYPEATTR* attributes = nullptr;
-    ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
-    EXPECT_TRUE(::IsEqualGUID(attributes->guid, DIID_HostEvents));
-    info->ReleaseTypeAttr(attributes);
+    {
+        const TypeAttributes attributes = AttributesOf(info.Get());
+        ASSERT_TRUE(attributes);
+        EXPECT_TRUE(::IsEqualGUID(attributes.Get().attributes->guid, DIID_HostEvents));
+    }
     wchar_t eventName[] = L"ComponentPicked";
     LPOLESTR names[] = {eventName};
     DISPID id = 0;
     EXPECT_EQ(sink->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
-    EXPECT_EQ(id, 19);
+    EXPECT_EQ(id, EventComponentPicked);
     sink.Reset();
 
     tool->EndLink();

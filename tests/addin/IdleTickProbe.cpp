@@ -1,6 +1,7 @@
 // One idle poll tick between two markers, for a run under Wine's relay log:
 // the link is up, nothing is held back and no incoming file is there. Prints
-// how many allocations the tick made. Exits 0 when the link started.
+// the timer the link start armed and how many allocations the tick made.
+// Exits 0 when the link started.
 //   vantik_idle_tick_probe EXCHANGE_DIRECTORY
 #include <windows.h>
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
             ::OutputDebugStringA("idle-tick-begin");
             PollTick(nullptr, WM_TIMER, armed, 0);
             ::OutputDebugStringA("idle-tick-end");
+            std::printf("armed timer: %llx\n", static_cast<unsigned long long>(armed));
             std::printf("allocations: %ld\n", allocations - before);
             status = pollTimerId != 0 ? 0 : 1;
         }

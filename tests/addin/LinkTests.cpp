@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 
 #include "VantikToolSX.h"
+#include "com/TypeDescriptions.h"
 #include "tests/addin/HostFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "fsutil/UniqueResource.h"
@@ -22,8 +24,19 @@ TEST_F(LinkTest, ClassFactoryServesTheToolWithItsInterfaces) {
     ComPtr<IHostToolLink> tool = NewTool();
     ASSERT_TRUE(tool);
     EXPECT_TRUE(tool.TryAs<IHostToolLink2>());
-    EXPECT_TRUE(tool.TryAs<IVantikTool>());
-    EXPECT_TRUE(tool.TryAs<IDispatch>());
+    // Late binding reaches the tool's own dispatch interface, described by its own library.
+    ComPtr<IVantikTool> own = tool.TryAs<IVantikTool>();
+    ComPtr<IDispatch> dispatch = tool.TryAs<IDispatch>();
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(dispatch);
+    EXPECT_EQ(static_cast<void*>(dispatch.Get()), static_cast<void*>(own.Get()));
+    {
+        ComPtr<ITypeInfo> info;
+        ASSERT_EQ(dispatch->GetTypeInfo(0, 0, info.Put()), S_OK);
+        const TypeAttributes attributes = AttributesOf(info.Get());
+        ASSERT_TRUE(attributes);
+        EXPECT_TRUE(::IsEqualGUID(attributes.Get().attributes->guid, IID_IVantikTool));
+    }
     ComPtr<ISupportErrorInfo> errorInfo = tool.TryAs<ISupportErrorInfo>();
     ASSERT_TRUE(errorInfo);
     EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_IVantikTool), S_OK);
@@ -232,6 +245,43 @@ TEST_F(LinkTest, SecondLinkStartLeavesOneEventConnection) {
     EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), OwnEntry());
     tool->EndLink();
     EXPECT_EQ(document->ConnectionCount(), 0u);
+}
+
+// This process's entry goes along with a link start into another exchange
+// directory: left behind, it would refuse every other layout process there for
+// as long as this one lives. The same directory by another name is no other.
+TEST_F(LinkTest, LinkStartElsewhereTakesTheLockEntryAlongAndLinkEndRemovesIt) {
+    const std::string others = "SX 4120 pcb_design_vpt\r\nRoutana 2147483000\r\n";
+    const std::string second = scratch.MakeDirectory("second board");
+    std::string upperCase = second;
+    for (char& c : upperCase) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool linked = scratch.MakeDirectoryLink("linked board", "second board");
+    struct Case {
+        const char* name;
+        std::string directory;
+    };
+    const Case cases[] = {
+        {"another directory", second},
+        {"the same one in other letter case", upperCase},
+        {"the same one through a directory link", linked ? scratch.Path("linked board") : second},
+    };
+    WriteFileText(Exchange("sx_ly.lock"), others);
+    MessageBoxWatcher watcher;
+    ComPtr<IHostToolLink> tool = NewTool();
+    ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
+    ASSERT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), others + OwnEntry());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(StartLink(tool.Get(), c.directory), S_OK);
+        EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), others);
+        EXPECT_EQ(ReadFileBytes(second + "\\sx_ly.lock"), OwnEntry());
+    }
+    EXPECT_EQ(tool->EndLink(), S_OK);
+    EXPECT_EQ(ReadFileBytes(second + "\\sx_ly.lock"), "");
+    EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), others);
+    refhost::PumpMessages(300);
+    EXPECT_TRUE(watcher.Boxes().empty());
+    EXPECT_TRUE(linked) << "no directory link could be made here";
 }
 
 // An empty value is an explicit path: the exchange files lie in the current

@@ -3,11 +3,39 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+
+#include "addin/ToolLauncher.h"
 #include "tests/addin/ToolFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/MessageBoxWatcher.h"
 
 namespace vantik::test {
 namespace {
+
+constexpr DWORD kShellPatience = 30000;  // a bound for waiting only
+
+TEST(LaunchAnswerTest, OnlyAToolThatWasNotStartedRefusesTheLinkAndOnlyAnUnusableHomeIsTold) {
+    struct Case {
+        const char* name;
+        LaunchResult result;
+        int linkResult;
+        bool toolHomeMessage;
+    };
+    const Case cases[] = {
+        {"started", LaunchResult::Started, 0, false},
+        {"TLK_HOME unusable", LaunchResult::ToolHomeUnusable, 0, true},
+        {"viewpoint dialog cancelled", LaunchResult::Cancelled, 1, false},
+        {"files not written", LaunchResult::FilesNotWritten, 1, false},
+        {"no process created", LaunchResult::NotStarted, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LaunchAnswer answer = AnswerToLaunch(c.result);
+        EXPECT_EQ(answer.linkResult, c.linkResult);
+        EXPECT_EQ(answer.toolHomeMessage, c.toolHomeMessage);
+    }
+}
 
 // The program carries the add-in's string table, so the texts are the add-in's.
 using ToolLauncherTest = ToolFixture;
@@ -33,6 +61,38 @@ TEST_F(ToolLauncherTest, ViewpointIsKeptOnceDecidedAndTheAnswerTellsWhetherATool
         EXPECT_EQ(tool->viewpointPath, "kept");
         ExpectOneBox(watcher, "TLK_HOME environment variable is not defined or does not point to a valid path.",
                      BoxIcon::Error);
+    }
+}
+
+// A directory where the launch script goes makes it unwritable for real. The
+// shell found on the search path only notes that it was started, so a launch
+// that starts nothing can be told from one whose shell failed.
+TEST_F(ToolLauncherTest, LaunchScriptThatCannotBeWrittenStartsNothingAndRefusesTheLink) {
+    ScopedEnvironment toolHome("TLK_HOME", scratch.Root().c_str());
+    const std::string searchPath = WinePathOfHostPath(VANTIK_SHELL_STAND_IN_DIRECTORY) + ";C:\\windows\\system32";
+    ScopedEnvironment searchPathVariable("PATH", searchPath.c_str());
+    const std::string blocked = scratch.MakeDirectory("blocked board");
+    scratch.MakeDirectory("blocked board\\launchSX.sh");
+    struct Case {
+        const char* name;
+        std::string designDirectory;
+        int linkResult;
+        bool shellStarted;
+    };
+    const Case cases[] = {
+        // The stand-in does note a start, where the files can be written.
+        {"files written", designDirectory, 0, true},
+        {"a directory named launchSX.sh", blocked, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool->designDirectory = c.designDirectory;
+        MessageBoxWatcher watcher;
+        EXPECT_EQ(tool->LaunchSchematicTool(), c.linkResult);
+        const std::string started = c.designDirectory + "\\shell-started";
+        // Had a shell been started, it would have noted it long before this.
+        EXPECT_EQ(WaitForPath(started, c.shellStarted ? kShellPatience : 3000), c.shellStarted);
+        EXPECT_TRUE(watcher.Boxes().empty());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cctype>
 #include <memory>
 
 namespace vantik {
@@ -89,6 +90,39 @@ TEST_F(LockFileTest, ProcessLivenessFromRealProcesses) {
     ASSERT_TRUE(endedWith259.WaitForExit(kChildTimeout));
     ASSERT_EQ(endedWith259.ExitCode(), 259u);
     EXPECT_FALSE(IsProcessAlive(static_cast<std::int32_t>(endedWith259.Id())));
+}
+
+// One directory holds one lock file however its name is spelled; a missing
+// directory shares nothing.
+TEST_F(LockFileTest, SameLockFileOnlyForTheSameDirectoryWhateverItsSpelling) {
+    const std::string board = scratch.MakeDirectory("board");
+    const std::string other = scratch.MakeDirectory("other");
+    const bool linked = scratch.MakeDirectoryLink("board link", "board");
+    std::string upperCase = board;
+    for (char& c : upperCase) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    char current[MAX_PATH] = {};
+    ASSERT_NE(::GetCurrentDirectoryA(MAX_PATH, current), 0u);
+    const std::string currentRoot = std::string(current, 2) + "\\";
+    struct Case {
+        std::string first;
+        std::string second;
+        bool same;
+    };
+    const Case cases[] = {
+        {board + "\\", board + "\\", true},
+        {board + "\\", board, true},
+        {board + "\\", upperCase + "\\", true},
+        {board + "\\", linked ? scratch.Path("board link\\") : board, true},
+        {"", currentRoot, true},  // an empty directory is the root of the current drive
+        {board + "\\", other + "\\", false},
+        {board + "\\", scratch.Path("missing\\"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + " and " + c.second);
+        EXPECT_EQ(SameLockFile(c.first, c.second), c.same);
+        EXPECT_EQ(SameLockFile(c.second, c.first), c.same);
+    }
+    EXPECT_TRUE(linked) << "no directory link could be made here";
 }
 
 struct RegistrationCase {
@@ -233,7 +267,8 @@ TEST_F(LockFileTest, RegistrationRefusedWhenTheLockFileStaysUnreadable) {
     test::FastClock clock(kClockFactor);
     auto holder = HoldExclusively(LockPath(), 60);
     EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), LockRegistration::NotUpdated);
-    holder.reset();
+    // The lock file is read next: the holder must have let it go.
+    ASSERT_TRUE(holder->End(kChildTimeout));
     EXPECT_EQ(test::ReadBytes(LockPath()), before);
 }
 
@@ -254,7 +289,8 @@ TEST_F(LockFileTest, FailedRemovalLeavesTheLockFileAsItWas) {
     test::FastClock clock(kClockFactor);
     auto holder = HoldExclusively(BackupPath(), 60);
     EXPECT_FALSE(RemoveLockEntry(777, exchangeDirectory));
-    holder.reset();
+    // Gone for sure, before the files are read and the directory it held a file in is removed.
+    ASSERT_TRUE(holder->End(kChildTimeout));
     EXPECT_EQ(test::ReadBytes(LockPath()), before);
 }
 

@@ -164,7 +164,7 @@ protected:
 
     void SelectAndExpectReceived() {
         document->layout.selectedComponents = {"U1"};
-        document->Fire(4);
+        document->Fire(EventComponentSelectionChanged);
         EXPECT_TRUE(PumpUntilTranscriptHas(Received(SelectInstances("\"I1\""))));
     }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -79,6 +81,42 @@ TEST_F(ProcessRunnerTest, WaitingChildGivesItsExitCodeAndRunsHiddenInTheCurrentD
     EXPECT_EQ(report["directory"], work);
     EXPECT_EQ(report["flags"], "0x1");
     EXPECT_EQ(report["show"], "0");
+}
+
+// How many handles this process holds open. The system hands them out as
+// multiples of four, and Wine answers 0 to GetProcessHandleCount, so each
+// value is asked about in turn.
+std::size_t OpenHandleCount() {
+    std::size_t count = 0;
+    for (ULONG_PTR value = 4; value <= 0x40000; value += 4) {
+        DWORD flags = 0;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+    }
+    return count;
+}
+
+// The host keeps nothing of the children it starts: each call closes the
+// process and thread handles the system returned for its child.
+TEST_F(ProcessRunnerTest, DetachedAndWaitingLaunchesLeaveNoHandleOfTheirChildrenOpen) {
+    const std::string child = Child("exit 0");
+    const auto launchDetached = [&] {
+        DWORD processId = 0;
+        return LaunchDetached(child.c_str(), processId, true);
+    };
+    const auto launchAndWait = [&] { return LaunchAndWait(child.c_str()); };
+    struct Case {
+        const char* name;
+        std::function<int()> launch;
+    };
+    const Case cases[] = {{"detached", launchDetached}, {"waited for", launchAndWait}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Whatever the system opens once for the first child is not the runner's.
+        ASSERT_EQ(c.launch(), 0);
+        const std::size_t before = OpenHandleCount();
+        for (int round = 0; round < 10; ++round) ASSERT_EQ(c.launch(), 0);
+        EXPECT_EQ(OpenHandleCount(), before);
+    }
 }
 
 TEST_F(ProcessRunnerTest, CommandLinesThatStartNothingFailAndLeaveTheProcessIdAlone) {

@@ -59,11 +59,13 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& argume
 }
 
 ChildProcess::~ChildProcess() {
-    if (!process_) return;
-    if (!WaitForExit(0)) {
-        ::TerminateProcess(process_.Get(), 1);
-        ::WaitForSingleObject(process_.Get(), 10000);
-    }
+    if (process_) End(10000);
+}
+
+bool ChildProcess::End(DWORD milliseconds) const {
+    if (!process_) return false;
+    if (!WaitForExit(0)) ::TerminateProcess(process_.Get(), 1);
+    return WaitForExit(milliseconds);
 }
 
 bool ChildProcess::WaitForExit(DWORD milliseconds) const {

@@ -30,6 +30,8 @@ public:
     DWORD Id() const { return id_; }
     // True when the child ended within the time.
     bool WaitForExit(DWORD milliseconds) const;
+    // Ends the child if it still runs; true once it has ended within the time.
+    bool End(DWORD milliseconds) const;
     // The exit code, STILL_ACTIVE while it runs (or when it could not be read).
     DWORD ExitCode() const;
     // Waits for the end and answers the exit code, or STILL_ACTIVE when the

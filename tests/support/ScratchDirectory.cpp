@@ -63,13 +63,17 @@ std::string UnixNameOfEntry(const std::string& windowsPath) {
     return directory.empty() ? "" : directory + "/" + windowsPath.substr(backslash + 1);
 }
 
-// A link made by ln goes with rm: Wine removes neither end of one.
-void RemoveLink(const std::string& path) {
+// Runs the system's own rm on the entry itself (a link, never what it leads
+// to) and waits until it is gone.
+void RemoveNatively(const std::string& path, const char* options) {
     const std::string unixName = UnixNameOfEntry(path);
-    if (unixName.empty() || !RunNative("rm -f \"" + unixName + "\"")) return;
+    if (unixName.empty() || !RunNative(std::string("rm ") + options + " \"" + unixName + "\"")) return;
     for (int attempt = 0; attempt < 200 && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; ++attempt)
         Sleep(50);
 }
+
+// A link made by ln goes with rm: Wine removes neither end of one.
+void RemoveLink(const std::string& path) { RemoveNatively(path, "-f"); }
 
 void RemoveTree(const std::string& directory) {
     WIN32_FIND_DATAA entry;
@@ -91,15 +95,12 @@ void RemoveTree(const std::string& directory) {
     RemoveDirectoryA(directory.c_str());
 }
 
-// A link whose target went first is listed by no directory search, so the
-// system's own rm takes whatever the search could not.
-void RemoveScratch(const std::string& root) {
+// A link whose target was removed before it is dangling, and Wine neither
+// lists nor removes it: rm takes whatever the walk left (never following a
+// link), so that the next run of the test finds no leftovers in its way.
+void RemoveScratchTree(const std::string& root) {
     RemoveTree(root);
-    if (GetFileAttributesA(root.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-    const std::string unixRoot = UnixFileName(root);
-    if (unixRoot.empty() || !RunNative("rm -rf \"" + unixRoot + "\"")) return;
-    for (int attempt = 0; attempt < 200 && GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES; ++attempt)
-        Sleep(50);
+    if (GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES) RemoveNatively(root, "-rf");
 }
 
 bool WaitUntilWritable(const std::string& path, bool writable) {
@@ -124,14 +125,14 @@ ScratchDirectory::ScratchDirectory() {
     const std::string base = CurrentDirectory() + "\\fsutil_scratch\\";
     CreateDirectoryA(base.c_str(), nullptr);
     root_ = base + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
-    RemoveScratch(root_);
+    RemoveScratchTree(root_);
     if (!CreateDirectoryA(root_.c_str(), nullptr))
         ADD_FAILURE() << "cannot create scratch directory " << root_;
 }
 
 ScratchDirectory::~ScratchDirectory() {
     for (const std::string& directory : readOnlyDirectories_) ChangeWritePermission(directory, true);
-    RemoveScratch(root_);
+    RemoveScratchTree(root_);
 }
 
 std::string ScratchDirectory::MakeFile(const std::string& relative, std::size_t size) const {
