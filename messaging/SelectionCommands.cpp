@@ -2,9 +2,17 @@
 
 namespace vantik {
 
+namespace {
+// Beyond the closing length: the name that takes a command past it, and the suffix.
+constexpr std::size_t kCommandRoomForLastName = 64;
+}  // namespace
+
+// A plain loop: the library's search for any of a set calls out once per character.
 bool IsSafeCommandName(std::string_view name) {
-    constexpr std::string_view kUnsafe("\"\r\n\0", 4);
-    return name.find_first_of(kUnsafe) == std::string_view::npos;
+    for (const char c : name) {
+        if (c == '"' || c == '\r' || c == '\n' || c == '\0') return false;
+    }
+    return true;
 }
 
 CommandBuilder::CommandBuilder(std::string_view prefix) : prefix_(prefix) {}
@@ -17,6 +25,8 @@ void CommandBuilder::AppendName(std::string_view name) {
 
 void CommandBuilder::OpenCommand() {
     if (isOpen_) return;
+    // Room for a whole command at once: the last one took its room along.
+    current_.reserve(kCommandCloseLength + kCommandRoomForLastName);
     current_ = prefix_;
     isOpen_ = true;
     hasName_ = false;
@@ -41,10 +51,7 @@ CommandList CommandBuilder::Finish() {
 
 void CommandBuilder::AppendQuoted(std::string_view name) {
     OpenCommand();
-    if (hasName_) current_ += ", ";
-    current_ += '"';
-    current_ += name;
-    current_ += '"';
+    current_.append(hasName_ ? ", \"" : "\"").append(name).push_back('"');
     hasName_ = true;
 }
 
