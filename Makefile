@@ -2,6 +2,7 @@
 # make test   - set up the machine, build, and run every test (CTest under Wine and Xvfb)
 # make bench  - build and run the benchmark program
 # make check-modules - build and test each module alone, with only what it builds on
+# make fuzz   - build the native fuzz targets and run each FUZZ_SECONDS seconds (default 5)
 SHELL := /bin/bash
 BUILD_ROOT ?= build
 JOBS ?= 2
@@ -12,8 +13,10 @@ TEST_BUILD = $(BUILD_ROOT)/$(TEST_ARCH)
 PRODUCT_BUILD = $(BUILD_ROOT)/i686-product
 # The benchmark measures code built as the shipped DLL is.
 BENCH_BUILD = $(BUILD_ROOT)/$(TEST_ARCH)-release
+FUZZ_BUILD = $(BUILD_ROOT)/fuzz
+FUZZ_SECONDS ?= 5
 
-.PHONY: setup build product test demo bench check-modules clean
+.PHONY: setup build product test demo bench check-modules fuzz clean
 
 setup:
 	@tools/setup.sh
@@ -42,6 +45,11 @@ bench: setup
 
 check-modules: setup
 	@tools/check-modules
+
+fuzz:
+	@tools/setup.sh fuzz
+	@$(MAKE) -C fuzz -j$(JOBS) BUILD=$(abspath $(FUZZ_BUILD))
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run $(FUZZ_BUILD)
 
 clean:
 	rm -rf $(BUILD_ROOT)
