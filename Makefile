@@ -48,7 +48,7 @@ check-modules: setup
 
 fuzz:
 	@tools/setup.sh fuzz
-	@$(MAKE) -C fuzz -j$(JOBS) BUILD=$(abspath $(FUZZ_BUILD))
+	@$(MAKE) -s -C fuzz -j$(JOBS) BUILD=$(abspath $(FUZZ_BUILD))
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run $(FUZZ_BUILD)
 
 clean:
