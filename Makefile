@@ -4,6 +4,7 @@
 # make check-modules - build and test each module alone, with only what it builds on
 # make soak   - many link cycles and poll ticks through the installed add-in; fails when handles or memory grow
 # make dist   - dist/VantikToolSX-<version>-win32.zip: the add-in, the doctor, the simulator, INSTALL.txt
+# make fuzz   - build the native fuzz targets and run each FUZZ_SECONDS seconds (default 5)
 SHELL := /bin/bash
 BUILD_ROOT ?= build
 JOBS ?= 2
@@ -14,8 +15,10 @@ TEST_BUILD = $(BUILD_ROOT)/$(TEST_ARCH)
 PRODUCT_BUILD = $(BUILD_ROOT)/i686-product
 # The benchmark measures code built as the shipped DLL is.
 BENCH_BUILD = $(BUILD_ROOT)/$(TEST_ARCH)-release
+FUZZ_BUILD = $(BUILD_ROOT)/fuzz
+FUZZ_SECONDS ?= 5
 
-.PHONY: setup build product test demo bench soak check-modules dist clean
+.PHONY: setup build product test demo bench soak check-modules dist fuzz clean
 
 setup:
 	@tools/setup.sh
@@ -53,6 +56,11 @@ check-modules: setup
 
 dist: setup
 	@tools/make-dist --build $(PRODUCT_BUILD) --output dist
+
+fuzz:
+	@tools/setup.sh fuzz
+	@$(MAKE) -s -C fuzz -j$(JOBS) BUILD=$(abspath $(FUZZ_BUILD))
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run $(FUZZ_BUILD)
 
 clean:
 	rm -rf $(BUILD_ROOT)

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <io.h>
-#include <mbstring.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -70,23 +69,6 @@ long long SizeInBlocks(const char* path) {
 bool IsEmptyFile(const char* path) {
     struct _stat info {};
     return StatWithoutTrailingBackslash(path, info) && info.st_size == 0;
-}
-
-std::int16_t LastCharacter(const char* text) {
-    if (text == nullptr || text[0] == '\0') return 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    std::int16_t last = 0;
-    while (*bytes != '\0') {
-        const bool twoBytes = _mbclen(bytes) == 2 && bytes[1] != '\0';
-        if (twoBytes) {
-            last = static_cast<std::int16_t>((bytes[0] << 8) | bytes[1]);
-            bytes += 2;
-        } else {
-            last = static_cast<std::int16_t>(static_cast<signed char>(bytes[0]));
-            bytes += 1;
-        }
-    }
-    return last;
 }
 
 void AppendSeparator(char* buffer, char separator) {

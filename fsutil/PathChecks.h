@@ -5,6 +5,8 @@
 // Every check answers false when the system call fails, for a null or empty
 // path too; none of them throws or shows anything.
 
+#include "fsutil/MultiByteScan.h"  // LastCharacter, by which the separator operations judge
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,12 +51,6 @@ inline bool IsExecutablePath(const std::string& path) { return IsExecutablePath(
 inline bool CheckPath(const std::string& path, unsigned int flags) { return CheckPath(path.c_str(), flags); }
 inline long long SizeInBlocks(const std::string& path) { return SizeInBlocks(path.c_str()); }
 inline bool IsEmptyFile(const std::string& path) { return IsEmptyFile(path.c_str()); }
-
-// The last character of a text in the runtime's multibyte code page: a
-// two-byte character as first byte * 256 + second byte, a one-byte character
-// sign-extended (bytes from 0x80 up are negative). Null or empty gives 0.
-// A lead byte cut off by the terminator counts as a one-byte character.
-std::int16_t LastCharacter(const char* text);
 
 // The separator byte as LastCharacter would report it when it is the last character.
 inline std::int16_t SeparatorValue(char separator) {

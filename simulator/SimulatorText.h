@@ -47,7 +47,8 @@ struct ScenarioParseResult {
 ScenarioParseResult ParseScenario(std::string_view text);
 
 // The lines of a text file read in binary: split at line feeds, one carriage
-// return before each line feed dropped, no empty last line for a final line end.
+// return before each line feed and one at the end of the text dropped, no
+// empty last line for a final line end.
 std::vector<std::string> SplitLines(std::string_view text);
 
 // What the command file told the schematic tool.
