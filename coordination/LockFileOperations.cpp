@@ -7,12 +7,6 @@
 
 namespace vantik {
 namespace {
-std::FILE* Open(const char* path, const char* mode) { return std::fopen(path, mode); }
-std::size_t Write(std::FILE* stream, const char* data, std::size_t size) {
-    return std::fwrite(data, 1, size, stream);
-}
-bool Flush(std::FILE* stream) { return std::fflush(stream) == 0; }
-bool Close(std::FILE* stream) { return std::fclose(stream) == 0; }
 bool Copy(const char* from, const char* to) { return ::CopyFileA(from, to, FALSE) != 0; }
 bool Move(const char* from, const char* to) {
     return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -29,7 +23,7 @@ bool Truncate(const char* path, std::int64_t length) {
 }  // namespace
 
 LockFileOperations SystemLockFileOperations() {
-    return {&Open, &ReadToEnd, &Write, &Flush, &Close, &Copy, &Move, &Remove, &Truncate};
+    return {&OpenStream, &ReadToEnd, &WriteToStream, &FlushStream, &CloseStream, &Copy, &Move, &Remove, &Truncate};
 }
 
 LockFileOperations& LockFileIo() {

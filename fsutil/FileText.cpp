@@ -26,4 +26,14 @@ bool AppendBytes(const std::string& path, std::string_view bytes) {
     return std::fclose(file.Release()) == 0 && written;
 }
 
+std::FILE* OpenStream(const char* path, const char* mode) { return std::fopen(path, mode); }
+
+std::size_t WriteToStream(std::FILE* stream, const char* data, std::size_t size) {
+    return std::fwrite(data, 1, size, stream);
+}
+
+bool FlushStream(std::FILE* stream) { return std::fflush(stream) == 0; }
+
+bool CloseStream(std::FILE* stream) { return std::fclose(stream) == 0; }
+
 }  // namespace vantik

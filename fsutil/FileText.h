@@ -19,4 +19,11 @@ void AppendTextModeLine(std::string& bytes, std::string_view line);
 // it cannot be opened or not every byte reached it.
 bool AppendBytes(const std::string& path, std::string_view bytes);
 
+// The runtime's stream calls with plain answers (a count, or true for
+// success), in the shape of the file seams that tests replace.
+std::FILE* OpenStream(const char* path, const char* mode);
+std::size_t WriteToStream(std::FILE* stream, const char* data, std::size_t size);
+bool FlushStream(std::FILE* stream);
+bool CloseStream(std::FILE* stream);
+
 }  // namespace vantik

@@ -25,15 +25,10 @@ std::int32_t OwnProcessId() { return static_cast<std::int32_t>(::GetCurrentProce
 class LockFileTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        liveChild = std::make_unique<ChildProcess>("sleep 600");
-        endedChild = std::make_unique<ChildProcess>("exit 0");
-        ASSERT_TRUE(liveChild->Started());
-        ASSERT_TRUE(endedChild->WaitForExit(kChildTimeout));
+        holders = std::make_unique<test::LockHolders>();
+        ASSERT_TRUE(holders->Ready(kChildTimeout));
     }
-    static void TearDownTestSuite() {
-        liveChild.reset();
-        endedChild.reset();
-    }
+    static void TearDownTestSuite() { holders.reset(); }
 
     void SetUp() override {
         exchangeDirectory = scratch.Root();
@@ -45,9 +40,7 @@ protected:
 
     // {self}, {live} and {ended} stand for this process and the two children.
     static std::string WithIds(const std::string& text) {
-        std::string expanded = test::Expand(text, "{self}", std::to_string(OwnProcessId()));
-        expanded = test::Expand(expanded, "{live}", std::to_string(liveChild->Id()));
-        return test::Expand(expanded, "{ended}", std::to_string(endedChild->Id()));
+        return holders->WithIds(test::Expand(text, "{self}", std::to_string(OwnProcessId())));
     }
 
     // A child that holds the file with share mode 0; returns once it holds it.
@@ -60,15 +53,13 @@ protected:
         return holder;
     }
 
-    static std::unique_ptr<ChildProcess> liveChild;
-    static std::unique_ptr<ChildProcess> endedChild;
+    static std::unique_ptr<test::LockHolders> holders;
     test::ScratchDirectory scratch;
     std::string directory;
     std::string exchangeDirectory;
 };
 
-std::unique_ptr<ChildProcess> LockFileTest::liveChild;
-std::unique_ptr<ChildProcess> LockFileTest::endedChild;
+std::unique_ptr<test::LockHolders> LockFileTest::holders;
 
 TEST(LockFilePaths, AlwaysAddBackslashBeforeTheName) {
     EXPECT_EQ(LockFilePath("C:\\x\\"), "C:\\x\\\\sx_ly.lock");
@@ -80,8 +71,8 @@ TEST(LockFilePaths, AlwaysAddBackslashBeforeTheName) {
 
 TEST_F(LockFileTest, ProcessLivenessFromRealProcesses) {
     EXPECT_TRUE(IsProcessAlive(OwnProcessId()));
-    EXPECT_TRUE(IsProcessAlive(static_cast<std::int32_t>(liveChild->Id())));
-    EXPECT_FALSE(IsProcessAlive(static_cast<std::int32_t>(endedChild->Id())));
+    EXPECT_TRUE(IsProcessAlive(static_cast<std::int32_t>(holders->live.Id())));
+    EXPECT_FALSE(IsProcessAlive(static_cast<std::int32_t>(holders->ended.Id())));
     EXPECT_FALSE(IsProcessAlive(0));
     EXPECT_FALSE(IsProcessAlive(-1));
 

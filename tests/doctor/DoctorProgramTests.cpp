@@ -67,15 +67,10 @@ void SetWrittenHoursAgo(const std::string& path, int hours) {
 class DoctorProgramTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        liveChild = std::make_unique<ChildProcess>("sleep 600");
-        endedChild = std::make_unique<ChildProcess>("exit 0");
-        ASSERT_TRUE(liveChild->Started());
-        ASSERT_TRUE(endedChild->WaitForExit(kChildTimeout));
+        holders = std::make_unique<test::LockHolders>();
+        ASSERT_TRUE(holders->Ready(kChildTimeout));
     }
-    static void TearDownTestSuite() {
-        liveChild.reset();
-        endedChild.reset();
-    }
+    static void TearDownTestSuite() { holders.reset(); }
 
     void SetUp() override {
         design = scratch.MakeDirectory("board");
@@ -118,13 +113,9 @@ protected:
         ASSERT_TRUE(test::WriteBytes(design + "\\sx_ly.lock", WithIds(text)));
     }
     // {live} and {ended} stand for a running process and one that has ended.
-    static std::string WithIds(const std::string& text) {
-        const std::string expanded = test::Expand(text, "{live}", std::to_string(liveChild->Id()));
-        return test::Expand(expanded, "{ended}", std::to_string(endedChild->Id()));
-    }
+    static std::string WithIds(const std::string& text) { return holders->WithIds(text); }
 
-    static std::unique_ptr<ChildProcess> liveChild;
-    static std::unique_ptr<ChildProcess> endedChild;
+    static std::unique_ptr<test::LockHolders> holders;
     test::ScratchDirectory scratch;
     std::string design;
     std::string temp;
@@ -135,8 +126,7 @@ protected:
     ScopedEnvironment tmpVariable{"TMP", nullptr};
 };
 
-std::unique_ptr<ChildProcess> DoctorProgramTest::liveChild;
-std::unique_ptr<ChildProcess> DoctorProgramTest::endedChild;
+std::unique_ptr<test::LockHolders> DoctorProgramTest::holders;
 
 struct RuleCase {
     const char* name;

@@ -92,4 +92,8 @@ bool WaitForPath(const std::string& path, DWORD milliseconds) {
     return true;
 }
 
+std::string LockHolders::WithIds(const std::string& text) const {
+    return Expand(Expand(text, "{live}", std::to_string(live.Id())), "{ended}", std::to_string(ended.Id()));
+}
+
 }  // namespace vantik::test

@@ -43,6 +43,18 @@ private:
     DWORD id_ = 0;
 };
 
+// The two kinds of lock-file holder a test needs: a process that runs and one
+// that has ended (its id not yet handed on, as its handle is kept).
+struct LockHolders {
+    ChildProcess live{"sleep 600"};
+    ChildProcess ended{"exit 0"};
+
+    // Both started, and the ended one ended within the time.
+    bool Ready(DWORD milliseconds) const { return live.Started() && ended.WaitForExit(milliseconds); }
+    // The text with "{live}" and "{ended}" replaced by the two ids.
+    std::string WithIds(const std::string& text) const;
+};
+
 // Waits until the path exists; false when it did not appear within the time.
 bool WaitForPath(const std::string& path, DWORD milliseconds);
 
