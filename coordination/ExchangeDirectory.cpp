@@ -45,7 +45,7 @@ void ClearLocation(ExchangeLocation& location) { location = ExchangeLocation(); 
 
 void PlanRule(ExchangeRule rule, const std::string& designDirectory, ExchangePlan& plan) {
     plan.rule = rule;
-    const bool local = rule == ExchangeRule::HostLocal || rule == ExchangeRule::Local;
+    const bool local = IsLocalRule(rule);
     std::string directory;
     if (local ? LocalDirectoryName(designDirectory, directory) : UseDesignDirectory(designDirectory, directory)) {
         plan.exchangeDirectory = directory;

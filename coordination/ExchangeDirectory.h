@@ -43,6 +43,9 @@ enum class ExchangeRule {
     Empty,       // set to nothing: the exchange files go under their bare names
 };
 
+// The rules that make a directory of its own under the temporary directory.
+inline bool IsLocalRule(ExchangeRule rule) { return rule == ExchangeRule::HostLocal || rule == ExchangeRule::Local; }
+
 // What a resolution would use, found without making anything.
 struct ExchangePlan {
     ExchangeRule rule = ExchangeRule::HostDesign;

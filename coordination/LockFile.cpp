@@ -4,6 +4,7 @@
 #include "coordination/LockFileOperations.h"
 #include "fsutil/Clock.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/FileText.h"
 #include "fsutil/UniqueResource.h"
 
 #include <windows.h>
@@ -41,17 +42,10 @@ bool ReadLockText(const std::string& path, std::string& text) {
     return file && LockFileIo().readAll(file.Get(), text);
 }
 
-// True only when every byte is in the file: this runtime's fclose reports
-// success even when its final flush failed, so the flush is made and checked
-// on its own.
+// True only when every byte is in the file.
 bool WriteWholeFile(const std::string& path, const std::string& text) {
     UniqueFile file = OpenWithRetry(path, kWriteBytes);
-    if (!file) return false;
-    const LockFileOperations& io = LockFileIo();
-    const bool written = text.empty() || io.write(file.Get(), text.data(), text.size()) == text.size();
-    const bool flushed = written && io.flush(file.Get());
-    const bool closed = io.close(file.Release());
-    return written && flushed && closed;
+    return file && WriteFlushAndClose(LockFileIo(), file.Release(), text);
 }
 
 // A new name of its own beside the lock file, so that processes sharing the
@@ -95,10 +89,7 @@ bool AppendLockLine(const std::string& lockPath, const std::string& line) {
     const std::int64_t lengthBefore = OpenFileLength(file.Get());
     // Without the length a failure could not be undone, so nothing is written.
     if (lengthBefore < 0) return false;
-    const bool written = io.write(file.Get(), line.data(), line.size()) == line.size();
-    const bool flushed = written && io.flush(file.Get());
-    const bool closed = io.close(file.Release());
-    if (written && flushed && closed) return true;
+    if (WriteFlushAndClose(io, file.Release(), line)) return true;
     RetryUntilDeadline([&] { return io.truncate(lockPath.c_str(), lengthBefore); });
     return false;
 }

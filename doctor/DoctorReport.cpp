@@ -18,10 +18,6 @@ bool SeenAlive(const DoctorReport& report, std::int32_t processId) {
     return false;
 }
 
-bool HasExchangeDirectory(const DoctorReport& report) {
-    return report.exchangeState == DirectoryState::Present || report.exchangeState == DirectoryState::WouldBeMade;
-}
-
 // A directory that link start makes is its own and takes the new lock file.
 bool LockFileWritable(const DoctorReport& report) {
     if (report.exchangeState == DirectoryState::Present && !report.exchangeWritable) return false;
@@ -32,7 +28,7 @@ bool LockFileWritable(const DoctorReport& report) {
 
 LinkJudgement JudgeLink(const DoctorReport& report) {
     const std::string& tool = report.toolName;
-    if (!HasExchangeDirectory(report)) {
+    if (!HasExchangeDirectory(report.exchangeState)) {
         return Refused(LinkVerdict::NoExchangeDirectory, kSchematicDirectoryMessageId,
                        VANTIK_SCHEMATIC_DIRECTORY_TEXT, tool);
     }

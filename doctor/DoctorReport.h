@@ -34,6 +34,11 @@ enum class DirectoryState {
     NotNamed,      // the rule names no directory
 };
 
+// A link started now would have its exchange directory: there, or made by link start.
+inline bool HasExchangeDirectory(DirectoryState state) {
+    return state == DirectoryState::Present || state == DirectoryState::WouldBeMade;
+}
+
 struct FileReport {
     std::string name;
     std::string path;  // empty when there is no exchange directory

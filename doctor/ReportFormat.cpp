@@ -11,8 +11,6 @@ namespace {
 
 constexpr const char* kNoExchangeDirectory = "none (no exchange directory)";
 
-bool LocalRule(ExchangeRule rule) { return rule == ExchangeRule::HostLocal || rule == ExchangeRule::Local; }
-
 std::string VariableSetTo(const ExchangePlan& plan) {
     return std::string(kExchangeDirectoryVariable) + "=" + plan.variableValue.value_or("");
 }
@@ -42,7 +40,7 @@ std::string RuleText(const ExchangePlan& plan) {
 
 std::string DirectoryText(const DoctorReport& report) {
     if (!report.plan.exchangeDirectory) {
-        return LocalRule(report.plan.rule)
+        return IsLocalRule(report.plan.rule)
                    ? "none: no usable temporary directory (TMPDIR, TEMP, TMP or C:\\)"
                    : "none: the design directory is not an existing directory";
     }

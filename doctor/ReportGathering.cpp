@@ -1,7 +1,6 @@
 #include "doctor/ReportGathering.h"
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "fsutil/FileText.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/PathString.h"
+#include "fsutil/RegistryText.h"
 #include "fsutil/UniqueResource.h"
 #include "launch/SchematicLauncher.h"
 
@@ -95,9 +95,8 @@ void ExamineLockFile(DoctorReport& report) {
 void ExamineExchange(DoctorReport& report) {
     report.plan = PlanExchangeDirectory(report.designDirectory, report.preferLocal);
     report.exchangeState = ExchangeStateOf(report.plan);
-    const bool usable = report.exchangeState == DirectoryState::Present ||
-                        report.exchangeState == DirectoryState::WouldBeMade;
-    const std::optional<std::string> directory = usable ? report.plan.exchangeDirectory : std::nullopt;
+    const std::optional<std::string> directory =
+        HasExchangeDirectory(report.exchangeState) ? report.plan.exchangeDirectory : std::nullopt;
     if (report.exchangeState == DirectoryState::Present) {
         report.exchangeWritable = IsReadWritablePath(ExistingDirectoryPath(*directory));
     }
@@ -123,34 +122,6 @@ ToolHomeReport ExamineToolHome(const std::string& toolName) {
     return home;
 }
 
-std::string Expanded(const std::string& text) {
-    const DWORD needed = ::ExpandEnvironmentStringsA(text.c_str(), nullptr, 0);
-    if (needed == 0) return text;
-    std::vector<char> buffer(needed);
-    if (::ExpandEnvironmentStringsA(text.c_str(), buffer.data(), needed) == 0) return text;
-    return buffer.data();
-}
-
-// A key's default string value; nothing when the key or the value is missing
-// or not a string.
-std::optional<std::string> DefaultValue(HKEY root, const std::string& subkey) {
-    UniqueRegistryKey key;
-    if (::RegOpenKeyExA(root, subkey.c_str(), 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) return std::nullopt;
-    DWORD type = 0;
-    DWORD size = 0;
-    if (::RegQueryValueExA(key.Get(), nullptr, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
-        return std::nullopt;
-    }
-    std::vector<char> buffer(size + 1);
-    if (::RegQueryValueExA(key.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
-        ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    const std::string value(buffer.data(), ::strnlen(buffer.data(), size));
-    return type == REG_EXPAND_SZ ? Expanded(value) : value;
-}
-
 bool KeyExists(HKEY root, const std::string& subkey) {
     UniqueRegistryKey key;
     return ::RegOpenKeyExA(root, subkey.c_str(), 0, KEY_QUERY_VALUE, key.Put()) == ERROR_SUCCESS;
@@ -161,13 +132,14 @@ bool KeyExists(HKEY root, const std::string& subkey) {
 RegistrationReport ReadRegistration(HKEY classesRoot, const std::string& progId) {
     RegistrationReport registration;
     if (!KeyExists(classesRoot, progId)) return registration;
-    const std::optional<std::string> classId = DefaultValue(classesRoot, progId + "\\CLSID");
+    const std::optional<std::string> classId = ReadRegistryString(classesRoot, progId + "\\CLSID", nullptr);
     if (!classId) {
         registration.state = RegistrationState::NoClassId;
         return registration;
     }
     registration.classId = *classId;
-    const std::optional<std::string> server = DefaultValue(classesRoot, "CLSID\\" + *classId + "\\InprocServer32");
+    const std::optional<std::string> server =
+        ReadRegistryString(classesRoot, "CLSID\\" + *classId + "\\InprocServer32", nullptr);
     if (!server) {
         registration.state = RegistrationState::NoServer;
         return registration;

@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace vantik {
 
@@ -80,6 +82,28 @@ std::string TakeComponent(std::string& rest) {
     std::string component = rest.substr(0, length);
     rest.erase(0, length + 1);
     return component;
+}
+
+// The directories from the root down to the path, each ending in a backslash,
+// that MakePath makes where they are missing.
+struct PathLevels {
+    bool absolute = false;
+    std::string root;
+    std::vector<std::string> levels;
+};
+
+PathLevels LevelsOf(const std::string& path) {
+    RootAndRest split = SplitRoot(path);
+    PathLevels levels{split.absolute, split.root, {}};
+    if (!split.absolute) return levels;
+    if (!EndsInBackslashByte(split.rest)) split.rest.push_back('\\');
+    std::string current = split.root;
+    while (!split.rest.empty()) {
+        current += TakeComponent(split.rest);
+        current.push_back('\\');
+        levels.levels.push_back(current);
+    }
+    return levels;
 }
 
 }  // namespace
@@ -154,16 +178,12 @@ bool DirectoryOperation::SameSizeAndTime(const char* first, const char* second, 
 DirectoryResult DirectoryOperation::MakePath() {
     ClearError();
     if (IsDirectory()) return DirectoryResult::AlreadyDirectory;
-    RootAndRest split = SplitRoot(path);
-    if (!split.absolute) return DirectoryResult::NotAnAbsolutePath;
-    if (!EndsInBackslashByte(split.rest)) split.rest.push_back('\\');
-    std::string current = split.root;
-    while (!split.rest.empty()) {
-        current += TakeComponent(split.rest);
-        current.push_back('\\');
-        if (IsDirectoryPath(current)) continue;
-        if (!CreateDirectoryA(current.c_str(), nullptr)) {
-            SetError(current.c_str());
+    const PathLevels levels = LevelsOf(path);
+    if (!levels.absolute) return DirectoryResult::NotAnAbsolutePath;
+    for (const std::string& level : levels.levels) {
+        if (IsDirectoryPath(level)) continue;
+        if (!CreateDirectoryA(level.c_str(), nullptr)) {
+            SetError(level.c_str());
             failedPath = path;
             return DirectoryResult::CreateDirectoryFailed;
         }
@@ -173,19 +193,18 @@ DirectoryResult DirectoryOperation::MakePath() {
 
 DirectoryResult DirectoryOperation::ForeseeMakePath() const {
     if (IsDirectory()) return DirectoryResult::AlreadyDirectory;
-    RootAndRest split = SplitRoot(path);
-    if (!split.absolute) return DirectoryResult::NotAnAbsolutePath;
-    if (!EndsInBackslashByte(split.rest)) split.rest.push_back('\\');
-    std::string current = split.root;
-    while (!split.rest.empty()) {
-        const std::string above = current;
-        const std::string level = current + TakeComponent(split.rest);
-        current = level + '\\';
-        if (IsDirectoryPath(current)) continue;
-        // The first level MakePath would have to create; only the root can be
-        // the missing directory above it.
-        if (PathExists(level) || !IsDirectoryPath(above)) return DirectoryResult::CreateDirectoryFailed;
-        return DirectoryResult::Success;
+    const PathLevels levels = LevelsOf(path);
+    if (!levels.absolute) return DirectoryResult::NotAnAbsolutePath;
+    std::string above = levels.root;
+    for (const std::string& level : levels.levels) {
+        if (!IsDirectoryPath(level)) {
+            // The first level MakePath would have to create: something else in
+            // its place, or a root that is no directory, stops it there.
+            const std::string withoutBackslash = level.substr(0, level.size() - 1);
+            const bool blocked = PathExists(withoutBackslash) || !IsDirectoryPath(above);
+            return blocked ? DirectoryResult::CreateDirectoryFailed : DirectoryResult::Success;
+        }
+        above = level;
     }
     return DirectoryResult::AlreadyDirectory;
 }

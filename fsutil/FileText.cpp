@@ -21,9 +21,7 @@ void AppendTextModeLine(std::string& bytes, std::string_view line) {
 
 bool AppendBytes(const std::string& path, std::string_view bytes) {
     UniqueFile file(std::fopen(path.c_str(), "ab"));
-    if (!file) return false;
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.Get()) == bytes.size();
-    return std::fclose(file.Release()) == 0 && written;
+    return file && WriteFlushAndClose(RuntimeStreamCalls{}, file.Release(), bytes);
 }
 
 std::FILE* OpenStream(const char* path, const char* mode) { return std::fopen(path, mode); }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "fsutil/Environment.h"
+#include "fsutil/FileText.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/UniqueResource.h"
 #include "launch/ProcessRunner.h"
@@ -16,14 +17,10 @@ namespace {
 
 constexpr const char* kViewpointDialogVariable = "TLK_ENABLE_ALTVIEWPOINT";
 
-// In text mode, so every "\n" is stored as CR LF. The flush is checked on its
-// own: the runtime's fclose may report success for a final flush that failed.
+// In text mode, so every "\n" is stored as CR LF.
 bool WriteTextFile(const char* name, const std::string& text) {
     UniqueFile file(std::fopen(name, "w"));
-    if (!file) return false;
-    const bool written =
-        std::fwrite(text.data(), 1, text.size(), file.Get()) == text.size() && std::fflush(file.Get()) == 0;
-    return std::fclose(file.Release()) == 0 && written;
+    return file && WriteFlushAndClose(RuntimeStreamCalls{}, file.Release(), text);
 }
 
 }  // namespace

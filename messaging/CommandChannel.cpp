@@ -22,16 +22,12 @@ std::size_t TextSize(const CommandList& lines) {
 
 // The schematic tool runs whatever lines it finds, so a batch is there whole
 // or not at all: one that could not be written, flushed and closed is taken
-// away again. This runtime's fclose reports success even when its final flush
-// failed, hence the flush of its own.
+// away again.
 bool WriteOutgoingFile(const std::string& path, const std::string& bytes) {
     const ExchangeFileOperations& io = ExchangeFileIo();
     UniqueFile out(io.open(path.c_str(), "wb"));
     if (!out) return false;
-    const bool written = io.write(out.Get(), bytes.data(), bytes.size()) == bytes.size();
-    const bool flushed = written && io.flush(out.Get());
-    const bool closed = io.close(out.Release());
-    if (written && flushed && closed) return true;
+    if (WriteFlushAndClose(io, out.Release(), bytes)) return true;
     io.remove(path.c_str());
     return false;
 }

@@ -3,6 +3,7 @@
 #include <oleauto.h>
 
 #include "com/Bstr.h"
+#include "fsutil/RegistryText.h"
 #include "fsutil/UniqueResource.h"
 
 namespace vantik::refhost {
@@ -12,20 +13,6 @@ constexpr SYSKIND kSystemKind = SYS_WIN64;
 #else
 constexpr SYSKIND kSystemKind = SYS_WIN32;
 #endif
-
-// A string value of a key (nullptr: its default value); none when either is absent.
-std::optional<std::string> ReadString(HKEY root, const std::string& key, const char* value) {
-    DWORD bytes = 0;
-    if (::RegGetValueA(root, key.c_str(), value, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    std::string text(bytes, '\0');
-    if (::RegGetValueA(root, key.c_str(), value, RRF_RT_REG_SZ, nullptr, text.data(), &bytes) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    text.resize(std::char_traits<char>::length(text.c_str()));
-    return text;
-}
 
 std::vector<std::string> SubkeyNames(HKEY root, const std::string& key) {
     std::vector<std::string> names;
@@ -74,9 +61,10 @@ std::vector<RegisteredTool> ListRegisteredTools() {
     std::vector<RegisteredTool> tools;
     for (const std::string& key : SubkeyNames(HKEY_LOCAL_MACHINE, kToolListKey)) {
         const std::string path = std::string(kToolListKey) + "\\" + key;
-        std::optional<std::string> progId = ReadString(HKEY_LOCAL_MACHINE, path, "ProgID");
+        std::optional<std::string> progId = ReadRegistryString(HKEY_LOCAL_MACHINE, path, "ProgID");
         if (!progId) continue;
-        tools.push_back({key, ReadString(HKEY_LOCAL_MACHINE, path, nullptr).value_or(""), std::move(*progId)});
+        std::string name = ReadRegistryString(HKEY_LOCAL_MACHINE, path, nullptr).value_or("");
+        tools.push_back({key, std::move(name), std::move(*progId)});
     }
     return tools;
 }
@@ -91,7 +79,7 @@ HRESULT CreateTool(const std::string& progId, ComPtr<IHostToolLink>& tool) {
 std::optional<std::string> RegisteredServerPath(const std::string& progId) {
     CLSID classId{};
     if (FAILED(::CLSIDFromProgID(AnsiToWide(progId).c_str(), &classId))) return std::nullopt;
-    return ReadString(HKEY_CLASSES_ROOT, "CLSID\\" + BracedText(classId) + "\\InprocServer32", nullptr);
+    return ReadRegistryString(HKEY_CLASSES_ROOT, "CLSID\\" + BracedText(classId) + "\\InprocServer32", nullptr);
 }
 
 void PumpMessages(DWORD milliseconds) {
