@@ -3,6 +3,7 @@
 # make bench  - build and run the benchmark program
 # make check-modules - build and test each module alone, with only what it builds on
 # make soak   - many link cycles and poll ticks through the installed add-in; fails when handles or memory grow
+# make stress - layout processes at once on one exchange directory through the installed add-in; fails on any fault
 # make dist   - dist/VantikToolSX-<version>-win32.zip: the add-in, the doctor, the simulator, INSTALL.txt
 # make fuzz   - build the native fuzz targets and run each FUZZ_SECONDS seconds (default 5)
 SHELL := /bin/bash
@@ -18,7 +19,7 @@ BENCH_BUILD = $(BUILD_ROOT)/$(TEST_ARCH)-release
 FUZZ_BUILD = $(BUILD_ROOT)/fuzz
 FUZZ_SECONDS ?= 5
 
-.PHONY: setup build product test demo bench soak check-modules dist fuzz clean
+.PHONY: setup build product test demo bench soak stress check-modules dist fuzz clean
 
 setup:
 	@tools/setup.sh
@@ -50,6 +51,19 @@ SOAK_CYCLES ?= 1000
 SOAK_TICKS ?= 30
 soak: build
 	@tools/soak.sh $(TEST_BUILD) $(SOAK_CYCLES) $(SOAK_TICKS)
+
+# Smaller or larger runs: make stress STRESS_ROUNDS=100 STRESS_PROCESSES=8 (also
+# STRESS_FOREIGN, STRESS_CYCLES, STRESS_WRITER_ENTRIES, STRESS_TRIALS).
+STRESS_PROCESSES ?= 4
+STRESS_ROUNDS ?= 15
+STRESS_FOREIGN ?= 50
+STRESS_CYCLES ?= 60
+STRESS_WRITER_ENTRIES ?= 300
+STRESS_TRIALS ?= 6
+stress: build
+	@STRESS_PROCESSES=$(STRESS_PROCESSES) STRESS_ROUNDS=$(STRESS_ROUNDS) STRESS_FOREIGN=$(STRESS_FOREIGN) \
+	    STRESS_CYCLES=$(STRESS_CYCLES) STRESS_WRITER_ENTRIES=$(STRESS_WRITER_ENTRIES) \
+	    STRESS_TRIALS=$(STRESS_TRIALS) tools/stress.sh $(TEST_BUILD)
 
 check-modules: setup
 	@tools/check-modules
