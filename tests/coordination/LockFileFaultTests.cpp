@@ -120,8 +120,8 @@ protected:
         }
     }
 
-    // What is left beside the two files a run may leave.
-    void ExpectNoStagingLeft() const {
+    // Beside the two files a run may leave, nothing: not the guard file either.
+    void ExpectNothingElseLeft() const {
         for (const std::string& name : scratch.Names()) {
             EXPECT_TRUE(name == "sx_ly.lock" || name == "sx_ly.bck") << "left behind: " << name;
         }
@@ -152,7 +152,7 @@ protected:
                     const bool faultHappens = failAt <= cleanCalls[operation];
                     const bool ridesItOut = !persistent && IsRetried(static_cast<Operation>(operation));
                     EXPECT_EQ(check(step()), !faultHappens || ridesItOut);
-                    ExpectNoStagingLeft();
+                    ExpectNothingElseLeft();
                 }
             }
         }
@@ -258,7 +258,7 @@ TEST_F(LockFileFaultTest, AStepKeepsALineAPeerAppendsMeanwhile) {
         });
         EXPECT_TRUE(c.step());
         EXPECT_EQ(test::ReadBytes(LockPath()), c.after);
-        ExpectNoStagingLeft();
+        ExpectNothingElseLeft();
     }
 }
 
