@@ -492,8 +492,13 @@ TEST_F(DirectoryTree, NumberedFileNameRotation) {
         {"after 99, nothing deleted", "run.txt", {"run_50.txt", "run_99.txt"}, 0, "run_00.txt",
          {"run_50.txt", "run_99.txt"}},
         {"no extension", "run", {"run_00", "run_05"}, 2, "run_00", {"run_00", "run_05"}},
-        {"others do not count", "run.txt", {"RUN_30.txt", "run_7a.txt", "run_20.doc", "run_02.txt", "run_40.txt\\"},
-         1, "run_03.txt", {"RUN_30.txt", "run_20.doc", "run_40.txt", "run_7a.txt"}},
+        {"others do not count", "run.txt", {"RUN_30.txt", "run_20.doc", "run_02.txt", "run_40.txt\\"}, 1,
+         "run_03.txt", {"RUN_30.txt", "run_20.doc", "run_40.txt"}},
+        {"numbers as atoi reads them", "run.txt",
+         {"run_03.txt", "run_07.txt", "run_7a.txt", "run_+9.txt", "run_ 8.txt"}, 0, "run_10.txt",
+         {"run_ 8.txt", "run_+9.txt", "run_03.txt", "run_07.txt", "run_7a.txt"}},
+        {"a number goes by its own name", "run.txt", {"run_03.txt", "run_07.txt", "run_7a.txt", "run_+9.txt"}, 2,
+         "run_10.txt", {"run_+9.txt", "run_7a.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

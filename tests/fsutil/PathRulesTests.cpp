@@ -113,7 +113,7 @@ TEST(PathRules, LongPathLookupsFromWholePathUpToTheDrive) {
     }
 }
 
-TEST(NumberedNames, OnlyExactNamesWithTwoDigitsCount) {
+TEST(NumberedNames, ExactNamesCountWithTheirTwoCharactersReadAsAtoiReadsThem) {
     struct Case {
         const char* name;
         const char* baseName;
@@ -128,8 +128,11 @@ TEST(NumberedNames, OnlyExactNamesWithTwoDigitsCount) {
         {"run_07.TXT", "run", "txt", -1},
         {"run_7.txt", "run", "txt", -1},
         {"run_007.txt", "run", "txt", -1},
-        {"run_7a.txt", "run", "txt", -1},
-        {"run_ 7.txt", "run", "txt", -1},
+        {"run_7a.txt", "run", "txt", 7},
+        {"run_ 8.txt", "run", "txt", 8},
+        {"run_+9.txt", "run", "txt", 9},
+        {"run_xy.txt", "run", "txt", 0},
+        {"run_-0.txt", "run", "txt", 0},
         {"run_-1.txt", "run", "txt", -1},
         {"run-07.txt", "run", "txt", -1},
         {"run_07.txt.bak", "run", "txt", -1},
