@@ -98,8 +98,10 @@ TEST(PathRules, LongPathLookupsFromWholePathUpToTheDrive) {
         {R"(C:\)", false, "", {}},
         {R"(C:\a\)", false, "", {}},
         {R"(C:\a\\b)", false, "", {}},
-        {R"(C:\a\*.txt)", false, "", {}},
-        {R"(C:\a\b?)", false, "", {}},
+        {R"(C:\a\*.txt)", true, "C:", {R"(C:\a\*.txt)", R"(C:\a)"}},
+        {R"(C:\a\b?)", true, "C:", {R"(C:\a\b?)", R"(C:\a)"}},
+        {R"(C:\a*\b)", false, "", {}},
+        {R"(C:\?\b\c)", false, "", {}},
         {R"(\\srv\share\x)", false, "", {}},
         {R"(name:stream\x)", false, "", {}},
     };
