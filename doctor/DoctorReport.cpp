@@ -67,9 +67,7 @@ HolderKind KindOfHolder(const LockHolder& holder, RegistrationDecision decision)
 }
 
 std::string ProcessText(const LockHolder& holder) {
-    const std::string name = holder.identity.imageName.empty() ? "a program that cannot be named"
-                                                               : holder.identity.imageName;
-    return "process " + std::to_string(holder.entry.processId) + " (" + name + ")";
+    return "process " + std::to_string(holder.entry.processId) + " (" + ProgramName(holder.identity) + ")";
 }
 
 std::string HolderReason(const DoctorReport& report, std::size_t index, HolderKind kind) {
@@ -131,6 +129,11 @@ std::string TlkHomeText(const ToolHomeReport& home) {
 
 bool IsDirectoryTrouble(const FileReport& file) { return file.present && file.isDirectory; }
 
+bool UntakenWhileLinkRuns(const DoctorReport& report, const FileReport& file) {
+    return file.present && !file.isDirectory && file.ageSeconds > kUntakenSeconds &&
+           JudgeLink(report).holder == HolderKind::RunningLink;
+}
+
 std::string CreationReasonOf(const RegistrationReport& registration, bool bits64) {
     const std::string hosts = bits64 ? "64-bit hosts" : "32-bit hosts";
     switch (registration.state) {
@@ -153,6 +156,10 @@ std::string CreationReasonOf(const RegistrationReport& registration, bool bits64
 }
 
 }  // namespace
+
+std::string ProgramName(const ProcessIdentity& identity) {
+    return identity.imageName.empty() ? "a program that cannot be named" : identity.imageName;
+}
 
 std::string EntryText(const LockEntry& entry) {
     std::string text = entry.toolToken + " " + std::to_string(entry.processId);
@@ -248,14 +255,8 @@ std::vector<std::string> Problems(const DoctorReport& report) {
 
 int ExitCodeOf(const DoctorReport& report) { return Problems(report).empty() ? 0 : 1; }
 
-bool OutgoingUntaken(const DoctorReport& report) {
-    return report.outgoing.present && !report.outgoing.isDirectory && report.outgoing.ageSeconds > kUntakenSeconds &&
-           JudgeLink(report).holder == HolderKind::RunningLink;
-}
+bool OutgoingUntaken(const DoctorReport& report) { return UntakenWhileLinkRuns(report, report.outgoing); }
 
-bool IncomingUntaken(const DoctorReport& report) {
-    return report.incoming.present && !report.incoming.isDirectory && report.incoming.ageSeconds > kUntakenSeconds &&
-           JudgeLink(report).holder == HolderKind::RunningLink;
-}
+bool IncomingUntaken(const DoctorReport& report) { return UntakenWhileLinkRuns(report, report.incoming); }
 
 }  // namespace vantik::doctor

@@ -158,6 +158,8 @@ struct DoctorReport {
 
 // An entry as the lock file holds it: tool, process id and viewpoint.
 std::string EntryText(const LockEntry& entry);
+// The program a live process runs, or words saying it cannot be named.
+std::string ProgramName(const ProcessIdentity& identity);
 
 enum class LinkVerdict {
     Accepted,

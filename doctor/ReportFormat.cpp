@@ -73,7 +73,7 @@ std::string DirectoryText(const DoctorReport& report) {
 bool HasExchangePaths(const DoctorReport& report) { return !report.lockFilePath.empty(); }
 
 std::string IdentityText(const ProcessIdentity& identity) {
-    std::string text = identity.imageName.empty() ? "a program that cannot be named" : identity.imageName;
+    std::string text = ProgramName(identity);
     if (identity.startedSecondsAgo) text += ", started " + AgeText(*identity.startedSecondsAgo) + " ago";
     if (identity.hasAddinLoaded) {
         text += *identity.hasAddinLoaded ? ", the add-in loaded" : ", without the add-in";
@@ -120,22 +120,17 @@ std::string StaleEntryHint(const DoctorReport& report, const LinkJudgement& judg
            report.toolName + " runs through this directory, remove that line from the lock file";
 }
 
-// A present exchange file without a link running: left from an earlier one.
-std::string FileText(const FileReport& file, bool linkRuns) {
-    if (file.path.empty()) return file.name + ": " + kNoExchangeDirectory;
-    if (!file.present) return file.path + ": none";
-    if (file.isDirectory) return file.path + ": a directory, not a file";
-    std::string text = file.path + ": " + std::to_string(file.size) + " bytes, written " + AgeText(file.ageSeconds) +
-                       " ago";
-    if (!linkRuns) text += " (left from an earlier link; the next link start deletes it)";
-    return text;
-}
-
-std::string LogText(const FileReport& file) {
+std::string FileText(const FileReport& file) {
     if (file.path.empty()) return file.name + ": " + kNoExchangeDirectory;
     if (!file.present) return file.path + ": none";
     if (file.isDirectory) return file.path + ": a directory, not a file";
     return file.path + ": " + std::to_string(file.size) + " bytes, written " + AgeText(file.ageSeconds) + " ago";
+}
+
+// An exchange file there without a link running is left from an earlier one.
+std::string ExchangeFileText(const FileReport& file, bool linkRuns) {
+    const bool leftOver = file.present && !file.isDirectory && !linkRuns;
+    return FileText(file) + (leftOver ? " (left from an earlier link; the next link start deletes it)" : "");
 }
 
 std::string LoggingText(const DoctorReport& report) {
@@ -501,13 +496,13 @@ std::string FormatReportText(const DoctorReport& report) {
     }
     AddLine(text, "link", LinkText(report, judgement));
     if (judgement.holder == HolderKind::Stale) AddLine(text, "hint", StaleEntryHint(report, judgement));
-    AddLine(text, "outgoing file", FileText(report.outgoing, linkRuns));
+    AddLine(text, "outgoing file", ExchangeFileText(report.outgoing, linkRuns));
     if (OutgoingUntaken(report)) {
         AddLine(text, "hint",
                 "the outgoing file is older than " + std::to_string(kUntakenSeconds) +
                     " s while the link runs: the schematic tool is not taking its commands");
     }
-    AddLine(text, "incoming file", FileText(report.incoming, linkRuns));
+    AddLine(text, "incoming file", ExchangeFileText(report.incoming, linkRuns));
     if (IncomingUntaken(report)) {
         AddLine(text, "hint",
                 "the incoming file is older than " + std::to_string(kUntakenSeconds) +
@@ -515,8 +510,8 @@ std::string FormatReportText(const DoctorReport& report) {
                     "host busy, or does its link use another exchange directory?)");
     }
     AddLine(text, "logging", LoggingText(report));
-    AddLine(text, "log file", LogText(report.incomingLog));
-    AddLine(text, "log file", LogText(report.outgoingLog));
+    AddLine(text, "log file", FileText(report.incomingLog));
+    AddLine(text, "log file", FileText(report.outgoingLog));
     AddLine(text, "launch", LaunchText(report, JudgeLaunch(report)));
     AddLine(text, kToolHomeVariable, ToolHomeText(report.toolHome));
     AddLine(text, "schematic program", ProgramText(report.toolHome));

@@ -98,32 +98,19 @@ std::optional<std::uint64_t> FreeBytesOf(const std::string& directory) {
     return available.QuadPart;
 }
 
-// The deepest level of a directory path that exists, where link start makes
-// the first missing one.
-std::string DeepestExistingLevel(std::string path) {
-    PathString level(path);
-    level.RemoveTrailingBackslash();
-    while (!level.str().empty() && !IsDirectoryPath(level.str())) {
-        PathString above(level.DirectoryPart());
-        if (above.str() == level.str()) break;
-        level = above;
-        level.RemoveTrailingBackslash();
-    }
-    return level;
-}
-
 // Link start makes only a local directory or a path; the design directory
 // is named at all only when it exists.
 DirectoryState ExchangeStateOf(const ExchangePlan& plan, std::int32_t processId) {
     if (!plan.exchangeDirectory) return DirectoryState::NotNamed;
     if (!plan.madeWhenMissing) return DirectoryState::Present;
-    switch (DirectoryOperation(plan.exchangeDirectory->c_str()).ForeseeMakePath()) {
+    // The first level link start makes goes where a file can be made.
+    std::string deepestExisting;
+    switch (DirectoryOperation(plan.exchangeDirectory->c_str()).ForeseeMakePath(&deepestExisting)) {
         case DirectoryResult::AlreadyDirectory:
             return DirectoryState::Present;
         case DirectoryResult::Success:
-            return CanMakeFileIn(DeepestExistingLevel(*plan.exchangeDirectory), processId)
-                       ? DirectoryState::WouldBeMade
-                       : DirectoryState::CannotBeMade;
+            return CanMakeFileIn(deepestExisting, processId) ? DirectoryState::WouldBeMade
+                                                             : DirectoryState::CannotBeMade;
         default:
             return DirectoryState::CannotBeMade;
     }
