@@ -21,25 +21,12 @@ LinkJudgement Refused(LinkVerdict verdict, unsigned messageId, const char* forma
     return judgement;
 }
 
-LockEntries EntriesOf(const DoctorReport& report, std::size_t count) {
-    LockEntries entries;
-    entries.reserve(count);
-    for (std::size_t index = 0; index < count; ++index) entries.push_back(report.holders[index].entry);
-    return entries;
-}
-
-// The liveness the gatherer saw, so that the judgement asks no process again.
-bool SeenAlive(const DoctorReport& report, std::int32_t processId) {
-    for (const LockHolder& holder : report.holders) {
-        if (holder.entry.processId == processId) return holder.alive;
-    }
-    return false;
-}
-
+// With the liveness the gatherer saw, so that the judgement asks no process
+// again; firstAlive receives the first id it finds alive.
 RegistrationDecision Decide(const DoctorReport& report, const LockEntries& entries,
                             std::optional<std::int32_t>* firstAlive = nullptr) {
     return DecideRegistration(entries, kLayoutToolToken, report.callerProcessId, [&](std::int32_t processId) {
-        const bool alive = SeenAlive(report, processId);
+        const bool alive = LiveProcess(report, processId) != nullptr;
         if (alive && firstAlive != nullptr && !*firstAlive) *firstAlive = processId;
         return alive;
     });
@@ -51,46 +38,44 @@ RegistrationDecision Decide(const DoctorReport& report, const LockEntries& entri
 // whose entries up to it already give the decision.
 std::optional<std::size_t> DecidingEntry(const DoctorReport& report, RegistrationDecision decision,
                                          std::int32_t processId) {
-    for (std::size_t index = 0; index < report.holders.size(); ++index) {
-        if (report.holders[index].entry.processId != processId) continue;
-        if (Decide(report, EntriesOf(report, index + 1)) == decision) return index;
+    const LockEntries& entries = report.lockEntries;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (entries[index].processId != processId) continue;
+        const LockEntries upToIt(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+        if (Decide(report, upToIt) == decision) return index;
     }
     return std::nullopt;
 }
 
-HolderKind KindOfHolder(const LockHolder& holder, RegistrationDecision decision) {
-    const ProcessIdentity& identity = holder.identity;
-    if (identity.startedAfterLockFileWritten.value_or(false)) return HolderKind::Stale;
+HolderKind KindOfHolder(const ProcessIdentity& process, RegistrationDecision decision) {
+    if (process.startedAfterLockFileWritten.value_or(false)) return HolderKind::Stale;
     if (decision != RegistrationDecision::HeldBySameTool) return HolderKind::None;
-    if (identity.hasAddinLoaded) return *identity.hasAddinLoaded ? HolderKind::RunningLink : HolderKind::Stale;
+    if (process.hasAddinLoaded) return *process.hasAddinLoaded ? HolderKind::RunningLink : HolderKind::Stale;
     return HolderKind::Unknown;
 }
 
-std::string ProcessText(const LockHolder& holder) {
-    return "process " + std::to_string(holder.entry.processId) + " (" + ProgramName(holder.identity) + ")";
-}
-
-std::string HolderReason(const DoctorReport& report, std::size_t index, HolderKind kind) {
-    const LockHolder& holder = report.holders[index];
-    const std::string entry = "entry " + std::to_string(index + 1) + " \"" + EntryText(holder.entry) + "\"";
+std::string HolderReason(const LockEntry& entry, std::size_t index, const ProcessIdentity& process,
+                         HolderKind kind) {
+    const std::string holder = "entry " + std::to_string(index + 1) + " \"" + EntryText(entry) + "\": process " +
+                               std::to_string(entry.processId) + " (" + ProgramName(process) + ")";
     switch (kind) {
         case HolderKind::RunningLink:
-            return entry + ": " + ProcessText(holder) + " has the add-in loaded";
+            return holder + " has the add-in loaded";
         case HolderKind::Stale:
-            return entry + ": " + ProcessText(holder) +
-                   (holder.identity.startedAfterLockFileWritten.value_or(false)
+            return holder +
+                   (process.startedAfterLockFileWritten.value_or(false)
                         ? " started after the lock file was last written"
                         : " does not have the add-in loaded") +
                    ", so it did not write the entry: the entry is left from a process that ended, and "
                    "the system gave its id to another";
         case HolderKind::Unknown:
-            return entry + ": " + ProcessText(holder) +
+            return holder +
                    " runs; whether it is a layout process linked here or one that took over the id of "
                    "one that ended cannot be told from here";
         case HolderKind::None:
             break;
     }
-    return entry + ": " + ProcessText(holder) + " runs";
+    return holder + " runs";
 }
 
 LinkJudgement RefusedByEntry(const DoctorReport& report, RegistrationDecision decision,
@@ -104,8 +89,10 @@ LinkJudgement RefusedByEntry(const DoctorReport& report, RegistrationDecision de
     if (!firstAlive) return judgement;
     judgement.decidingEntry = DecidingEntry(report, decision, *firstAlive);
     if (!judgement.decidingEntry) return judgement;
-    judgement.holder = KindOfHolder(report.holders[*judgement.decidingEntry], decision);
-    judgement.reason = HolderReason(report, *judgement.decidingEntry, judgement.holder);
+    const ProcessIdentity& process = *LiveProcess(report, *firstAlive);
+    judgement.holder = KindOfHolder(process, decision);
+    judgement.reason =
+        HolderReason(report.lockEntries[*judgement.decidingEntry], *judgement.decidingEntry, process, judgement.holder);
     return judgement;
 }
 
@@ -157,6 +144,11 @@ std::string CreationReasonOf(const RegistrationReport& registration, bool bits64
 
 }  // namespace
 
+const ProcessIdentity* LiveProcess(const DoctorReport& report, std::int32_t processId) {
+    const auto found = report.liveProcesses.find(processId);
+    return found == report.liveProcesses.end() ? nullptr : &found->second;
+}
+
 std::string ProgramName(const ProcessIdentity& identity) {
     return identity.imageName.empty() ? "a program that cannot be named" : identity.imageName;
 }
@@ -183,7 +175,7 @@ LinkJudgement JudgeLink(const DoctorReport& report) {
                            std::to_string(kLargestReadableLockFile) + " the add-in reads");
     }
     std::optional<std::int32_t> firstAlive;
-    const RegistrationDecision decision = Decide(report, EntriesOf(report, report.holders.size()), &firstAlive);
+    const RegistrationDecision decision = Decide(report, report.lockEntries, &firstAlive);
     if (decision == RegistrationDecision::HeldBySameTool || decision == RegistrationDecision::SchematicToolTaken) {
         return RefusedByEntry(report, decision, firstAlive);
     }

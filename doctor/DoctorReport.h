@@ -3,6 +3,7 @@
 // plain values: filled by GatherReport, judged and printed by pure code, so
 // that every sentence the user reads can be checked without a file system.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,12 +75,6 @@ struct ProcessIdentity {
     std::optional<bool> hasAddinLoaded;  // nothing when its modules cannot be listed
 };
 
-struct LockHolder {
-    LockEntry entry;
-    bool alive = false;
-    ProcessIdentity identity;  // of a live process
-};
-
 struct ToolHomeReport {
     std::optional<std::string> value;  // TLK_HOME, when set
     bool usable = false;               // set and naming an existing path, as a launch checks it
@@ -142,7 +137,11 @@ struct DoctorReport {
     bool lockWritable = false;  // it opens for appending
     std::uint64_t lockSize = 0;
     std::int64_t lockAgeSeconds = 0;  // since its last write
-    std::vector<LockHolder> holders;  // every entry, in file order
+    LockEntries lockEntries;  // every entry, in file order
+    // The live processes among the entries' ids, by id: those of the listed
+    // entries and every one link start would ask about. Any other id counts
+    // as dead.
+    std::map<std::int32_t, ProcessIdentity> liveProcesses;
 
     FileReport outgoing;
     FileReport incoming;
@@ -160,6 +159,9 @@ struct DoctorReport {
 std::string EntryText(const LockEntry& entry);
 // The program a live process runs, or words saying it cannot be named.
 std::string ProgramName(const ProcessIdentity& identity);
+
+// The process behind an entry's id when it is alive, else null.
+const ProcessIdentity* LiveProcess(const DoctorReport& report, std::int32_t processId);
 
 enum class LinkVerdict {
     Accepted,

@@ -81,8 +81,9 @@ std::string IdentityText(const ProcessIdentity& identity) {
     return text;
 }
 
-std::string HolderText(const LockHolder& holder) {
-    return EntryText(holder.entry) + (holder.alive ? ": alive, " + IdentityText(holder.identity) : ": dead");
+std::string EntryFinding(const DoctorReport& report, const LockEntry& entry) {
+    const ProcessIdentity* process = LiveProcess(report, entry.processId);
+    return EntryText(entry) + (process ? ": alive, " + IdentityText(*process) : ": dead");
 }
 
 std::string LockFileText(const DoctorReport& report) {
@@ -99,7 +100,7 @@ std::string LockFileText(const DoctorReport& report) {
         case LockFileState::Read:
             break;
     }
-    const std::size_t count = report.holders.size();
+    const std::size_t count = report.lockEntries.size();
     return report.lockFilePath + " (" + std::to_string(count) + (count == 1 ? " entry" : " entries") + written +
            (report.lockWritable ? ")" : ", not writable)");
 }
@@ -115,7 +116,7 @@ std::string LinkText(const DoctorReport& report, const LinkJudgement& judgement)
 }
 
 std::string StaleEntryHint(const DoctorReport& report, const LinkJudgement& judgement) {
-    const LockEntry& entry = report.holders[*judgement.decidingEntry].entry;
+    const LockEntry& entry = report.lockEntries[*judgement.decidingEntry];
     return "the entry \"" + EntryText(entry) + "\" holds the place for a process that is gone: while no link of " +
            report.toolName + " runs through this directory, remove that line from the lock file";
 }
@@ -370,20 +371,21 @@ std::string JsonIdentity(const ProcessIdentity& identity) {
         .Text();
 }
 
-std::string JsonHolder(const LockHolder& holder) {
+std::string JsonEntry(const DoctorReport& report, const LockEntry& entry) {
+    const ProcessIdentity* process = LiveProcess(report, entry.processId);
     return JsonObject()
-        .Add("tool", JsonQuoted(holder.entry.toolToken))
-        .Add("pid", JsonNumber(holder.entry.processId))
-        .Add("viewpoint", JsonText(holder.entry.viewpointToken))
-        .Add("alive", JsonBool(holder.alive))
-        .Add("process", holder.alive ? JsonIdentity(holder.identity) : "null")
+        .Add("tool", JsonQuoted(entry.toolToken))
+        .Add("pid", JsonNumber(entry.processId))
+        .Add("viewpoint", JsonText(entry.viewpointToken))
+        .Add("alive", JsonBool(process != nullptr))
+        .Add("process", process ? JsonIdentity(*process) : "null")
         .Text();
 }
 
 std::string JsonLockFile(const DoctorReport& report) {
-    std::vector<std::string> holders;
-    for (std::size_t index = 0; index < report.holders.size() && index < kListedLockEntries; ++index) {
-        holders.push_back(JsonHolder(report.holders[index]));
+    std::vector<std::string> entries;
+    for (std::size_t index = 0; index < report.lockEntries.size() && index < kListedLockEntries; ++index) {
+        entries.push_back(JsonEntry(report, report.lockEntries[index]));
     }
     const bool absent = report.lockState == LockFileState::Absent;
     return JsonObject()
@@ -392,8 +394,8 @@ std::string JsonLockFile(const DoctorReport& report) {
         .Add("writable", absent ? "null" : JsonBool(report.lockWritable))
         .Add("size", absent ? "null" : JsonNumber(report.lockSize))
         .Add("ageSeconds", absent ? "null" : JsonNumber(report.lockAgeSeconds))
-        .Add("entryCount", JsonNumber(report.holders.size()))
-        .Add("entries", JsonArray(holders))
+        .Add("entryCount", JsonNumber(report.lockEntries.size()))
+        .Add("entries", JsonArray(entries))
         .Text();
 }
 
@@ -487,11 +489,12 @@ std::string FormatReportText(const DoctorReport& report) {
     AddLine(text, "exchange rule", RuleText(report.plan));
     AddLine(text, "exchange directory", DirectoryText(report));
     AddLine(text, "lock file", LockFileText(report));
-    for (std::size_t index = 0; index < report.holders.size() && index < kListedLockEntries; ++index) {
-        AddLine(text, "lock entry", HolderText(report.holders[index]));
+    const LockEntries& entries = report.lockEntries;
+    for (std::size_t index = 0; index < entries.size() && index < kListedLockEntries; ++index) {
+        AddLine(text, "lock entry", EntryFinding(report, entries[index]));
     }
-    if (report.holders.size() > kListedLockEntries) {
-        AddLine(text, "lock entry", "... and " + std::to_string(report.holders.size() - kListedLockEntries) +
+    if (entries.size() > kListedLockEntries) {
+        AddLine(text, "lock entry", "... and " + std::to_string(entries.size() - kListedLockEntries) +
                                         " more entries");
     }
     AddLine(text, "link", LinkText(report, judgement));

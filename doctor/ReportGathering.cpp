@@ -161,17 +161,21 @@ void ExamineLockFile(DoctorReport& report, std::uint64_t now) {
         return;
     }
     report.lockState = LockFileState::Read;
-    // Each process is asked once, however many entries carry its id.
-    std::map<std::int32_t, LockHolder> processes;
-    for (LockEntry& entry : ParseLockEntries(*text)) {
-        auto known = processes.find(entry.processId);
-        if (known == processes.end()) {
-            LockHolder process;
-            process.alive = IsProcessAlive(entry.processId);
-            if (process.alive) process.identity = IdentifyProcess(entry.processId, facts->lastWritten, now);
-            known = processes.emplace(entry.processId, std::move(process)).first;
-        }
-        report.holders.push_back({std::move(entry), known->second.alive, known->second.identity});
+    report.lockEntries = ParseLockEntries(*text);
+    // The ids the report lists and those link start would ask about, each
+    // asked once however many entries carry it.
+    std::map<std::int32_t, bool> asked;
+    const auto alive = [&](std::int32_t processId) {
+        const auto known = asked.find(processId);
+        if (known != asked.end()) return known->second;
+        return asked[processId] = IsProcessAlive(processId);
+    };
+    for (std::size_t index = 0; index < report.lockEntries.size() && index < kListedLockEntries; ++index) {
+        alive(report.lockEntries[index].processId);
+    }
+    DecideRegistration(report.lockEntries, kLayoutToolToken, report.callerProcessId, alive);
+    for (const auto& [processId, isAlive] : asked) {
+        if (isAlive) report.liveProcesses[processId] = IdentifyProcess(processId, facts->lastWritten, now);
     }
 }
 

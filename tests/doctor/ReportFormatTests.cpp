@@ -114,14 +114,23 @@ ProcessIdentity Identity(const char* image, std::optional<bool> addinLoaded, boo
     return {image, std::int64_t{125}, startedAfterLockFile, addinLoaded};
 }
 
-LockHolder Holder(const char* tool, std::int32_t processId, bool alive, const char* viewpoint = nullptr,
-                  ProcessIdentity identity = {}) {
-    LockEntry entry{tool, processId, viewpoint ? std::optional<std::string>(viewpoint) : std::nullopt};
-    return {entry, alive, std::move(identity)};
-}
+// An entry of the lock file, and what runs under its id.
+struct Holder {
+    Holder(std::string tool, std::int32_t processId, bool alive, const char* viewpoint = nullptr,
+           ProcessIdentity identity = {})
+        : entry{std::move(tool), processId, viewpoint ? std::optional<std::string>(viewpoint) : std::nullopt},
+          alive(alive),
+          identity(std::move(identity)) {}
+    LockEntry entry;
+    bool alive;
+    ProcessIdentity identity;
+};
 
-void ReadLock(DoctorReport& report, std::vector<LockHolder> holders) {
-    report.holders = std::move(holders);
+void ReadLock(DoctorReport& report, const std::vector<Holder>& holders) {
+    for (const Holder& holder : holders) {
+        report.lockEntries.push_back(holder.entry);
+        if (holder.alive) report.liveProcesses[holder.entry.processId] = holder.identity;
+    }
     report.lockState = LockFileState::Read;
     report.lockWritable = true;
     report.lockAgeSeconds = 3700;
@@ -519,9 +528,7 @@ TEST(ReportFindings, RegistrationForEachBitness) {
 // the report short.
 TEST(ReportText, ControlBytesAreShownAndTheReportIsWhole) {
     DoctorReport report = AcceptedReport();
-    ReadLock(report, {Holder(std::string("Rou\0tana", 8).c_str(), 5, false),
-                      Holder("SX\x1b[2J", 6, false, "vp\x07\x7f")});
-    report.holders[0].entry.toolToken = std::string("Rou\0tana", 8);
+    ReadLock(report, {Holder(std::string("Rou\0tana", 8), 5, false), Holder("SX\x1b[2J", 6, false, "vp\x07\x7f")});
     report.designDirectory = "C:\\work\\bo\tard\r";
     const std::string text = FormatReportText(report);
     EXPECT_TRUE(HasLine(text, "lock entry: Rou<00>tana 5: dead")) << text;
@@ -549,8 +556,8 @@ TEST(ReportText, AgesInWords) {
 // A lock file of many entries lists the first ones and says how many more.
 TEST(ReportText, ManyLockEntriesAreCountedNotAllListed) {
     DoctorReport report = AcceptedReport();
-    std::vector<LockHolder> holders;
-    for (int index = 0; index < 60; ++index) holders.push_back(Holder("Routana", 1000 + index, false));
+    std::vector<Holder> holders;
+    for (int index = 0; index < 60; ++index) holders.emplace_back("Routana", 1000 + index, false);
     ReadLock(report, holders);
     const std::string text = FormatReportText(report);
     EXPECT_TRUE(HasLine(text, "lock entry: Routana 1049: dead"));
