@@ -259,8 +259,8 @@ TEST_F(DoctorProgramTest, RunningLinkIsNoFaultAndItsUntakenFilesAre) {
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_TRUE(HasLineStartingWith(run, "lock entry: " + entry + ": alive, refhost.exe, started ")) << run.output;
     EXPECT_TRUE(HasLine(run, "link: a link of Design Ostrine runs here (entry 1 \"" + entry + "\": process " +
-                                 std::to_string(layout.Id()) + " (refhost.exe) has the add-in loaded); another one is " +
-                                 kSameApplication))
+                                 std::to_string(layout.Id()) +
+                                 " (refhost.exe) has the add-in loaded); another one is " + kSameApplication))
         << run.output;
     EXPECT_TRUE(HasLine(run, "verdict: all clear: a link of Design Ostrine runs here"));
 
@@ -311,9 +311,10 @@ TEST_F(DoctorProgramTest, WritesAsTheAddinMeetsThem) {
              WriteLockFile("Routana {ended}\r\n");
              return scratch.MakeImmutable(directory + "\\sx_ly.lock");
          },
-         nullptr, {lockFile + "1 entry, written ", kLockNotUpdated + std::string("the lock file does not open for writing)")},
+         nullptr,
+         {lockFile + "1 entry, written ", kLockNotUpdated + std::string("the lock file does not open for writing)")},
          1},
-        {"a lock file without write bits, which an administrator writes all the same",
+        {"a read-only lock file, which opens for appending here all the same, as for the add-in (root)",
          [&](const std::string&) {
              WriteLockFile("Routana {ended}\r\n");
              return ::SetFileAttributesA(LockPath().c_str(), FILE_ATTRIBUTE_READONLY) != FALSE;
@@ -422,7 +423,9 @@ TEST_F(DoctorProgramTest, LaunchIsJudgedAsTheShellMeetsIt) {
         if (c.path != nullptr) path = std::make_unique<ScopedEnvironment>("PATH", c.path);
         const DoctorRun run = RunLaunching();
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        for (const std::string& line : c.lines) EXPECT_TRUE(HasLineStartingWith(run, line)) << line << "\n" << run.output;
+        for (const std::string& line : c.lines) {
+            EXPECT_TRUE(HasLineStartingWith(run, line)) << line << "\n" << run.output;
+        }
     }
 }
 

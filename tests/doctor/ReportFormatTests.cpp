@@ -233,7 +233,8 @@ TEST(ReportFindings, LockHoldersAndTheEntryThatDecides) {
         {"a live third tool after the schematic tool's default viewpoint, for another tool",
          [](DoctorReport& r) {
              r.toolName = "Board Ostrine";
-             ReadLock(r, {Holder("Routana", 1, false), Holder("SX", 600, true, "pcb_design_vpt", Identity("sx.exe", false)),
+             ReadLock(r, {Holder("Routana", 1, false),
+                          Holder("SX", 600, true, "pcb_design_vpt", Identity("sx.exe", false)),
                           Holder("Kestrel", 601, true, nullptr, Identity("kestrel.exe", false))});
          },
          {"tool: Board Ostrine", "lock entry: SX 600 pcb_design_vpt: alive, sx.exe, started 2 min 5 s ago, "
