@@ -82,9 +82,8 @@ std::optional<std::string> MakeScratchFolder() {
 class HostTypeLibrary {
 public:
     explicit HostTypeLibrary(const std::string& programPath) {
-        ITypeLib* library = nullptr;
-        hadIt_ = SUCCEEDED(::LoadRegTypeLib(LIBID_RoutanaHostLib, 1, 0, LOCALE_NEUTRAL, &library));
-        if (library != nullptr) library->Release();
+        ComPtr<ITypeLib> library;
+        hadIt_ = SUCCEEDED(::LoadRegTypeLib(LIBID_RoutanaHostLib, 1, 0, LOCALE_NEUTRAL, library.Put()));
         registered_ = SUCCEEDED(RegisterHostTypeLibrary(programPath));
     }
     ~HostTypeLibrary() {
