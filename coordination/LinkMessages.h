@@ -8,6 +8,7 @@
 #define VANTIK_SAME_APPLICATION_TEXT "%s is already cross probing with another instance of this application."
 #define VANTIK_OTHER_APPLICATION_TEXT "%s is already cross probing with another application."
 #define VANTIK_LOCK_UPDATE_TEXT "Unable to update locking file."
+#define VANTIK_LAUNCH_FAILED_TEXT "Unable to launch schematic tool."
 
 #ifndef RC_INVOKED
 #include <string>
@@ -24,6 +25,9 @@ constexpr unsigned kSameApplicationMessageId = 107;
 constexpr unsigned kOtherApplicationMessageId = 108;
 // The lock file could not be read or written.
 constexpr unsigned kLockUpdateMessageId = 109;
+// A launch asked for could not start the shell (or the viewpoint dialog was
+// cancelled).
+constexpr unsigned kLaunchFailedMessageId = 104;
 
 // The format with the first "%s" replaced by the tool name; a format without
 // one comes back as it is.

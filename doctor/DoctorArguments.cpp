@@ -27,13 +27,12 @@ ParsedArguments Failure(std::string error) {
 }  // namespace
 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
+    ParsedArguments asked;
     for (const std::string& argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            ParsedArguments parsed;
-            parsed.helpAsked = true;
-            return parsed;
-        }
+        asked.helpAsked = asked.helpAsked || argument == "--help" || argument == "-h" || argument == "/?";
+        asked.versionAsked = asked.versionAsked || argument == "--version";
     }
+    if (asked.helpAsked || asked.versionAsked) return asked;
     DoctorOptions options;
     bool haveDirectory = false;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
@@ -41,6 +40,18 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             options.preferLocal = true;
         } else if (*argument == "--json") {
             options.json = true;
+        } else if (*argument == "--no-launch") {
+            options.launch = false;
+        } else if (*argument == "--host") {
+            if (std::next(argument) == arguments.end()) return Failure("--host needs 32 or 64");
+            ++argument;
+            if (*argument == "32") {
+                options.hostBits = HostBits::Bits32;
+            } else if (*argument == "64") {
+                options.hostBits = HostBits::Bits64;
+            } else {
+                return Failure("--host needs 32 or 64, not " + *argument);
+            }
         } else if (*argument == "--tool") {
             if (std::next(argument) == arguments.end()) return Failure("--tool needs a tool name");
             options.toolName = *++argument;
@@ -62,17 +73,26 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     return parsed;
 }
 
-std::string UsageLine() { return "usage: vantik-doctor DESIGN_DIRECTORY [--local] [--json] [--tool NAME]\n"; }
+std::string VersionLine() { return std::string("vantik-doctor ") + VANTIK_VERSION_DOTTED + "\n"; }
+
+std::string UsageLine() {
+    return "usage: vantik-doctor DESIGN_DIRECTORY [--local] [--json] [--tool NAME] [--no-launch] [--host 32|64]\n"
+           "       vantik-doctor --version | --help\n";
+}
 
 std::string UsageText() {
     return UsageLine() +
-           "Tells whether a cross-probe link started now for that design directory would be\n"
-           "accepted, and why: the exchange directory, the lock file and its holders, the\n"
-           "exchange files, the logs, TLK_HOME and the add-in's registration. Changes nothing.\n"
+           "Tells whether a cross-probe link started now for that design directory would\n"
+           "work, and why not: the exchange directory, the lock file and the processes\n"
+           "behind its entries, the exchange files, the logs, the launch (TLK_HOME and sh)\n"
+           "and the add-in's registration for 32-bit and 64-bit hosts. Changes nothing.\n"
            "  --local      the layout host prefers a local exchange directory\n"
            "  --json       the same report as one JSON object\n"
            "  --tool NAME  the tool the link is for: " + ToolNameList() + "\n"
-           "Exit code: 0 a link would start, 1 it would be refused, 2 bad usage.\n";
+           "  --no-launch  the host starts its links without starting the schematic tool\n"
+           "  --host 32|64 the layout host is a 32-bit or a 64-bit program (default: either)\n"
+           "Exit code: 0 a link would work (or one of this tool is running here),\n"
+           "1 it would be refused or would not work, 2 bad usage.\n";
 }
 
 }  // namespace vantik::doctor

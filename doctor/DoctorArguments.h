@@ -10,11 +10,15 @@ namespace vantik::doctor {
 
 struct ParsedArguments {
     std::optional<DoctorOptions> options;  // set when the arguments make sense
-    bool helpAsked = false;
+    bool helpAsked = false;                // --help, -h or /?, wherever it stands
+    bool versionAsked = false;             // --version, wherever it stands
     std::string error;  // why they do not
 };
 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments);
+
+// "vantik-doctor <version>", ending in a line end.
+std::string VersionLine();
 
 // The usage line, ending in a line end.
 std::string UsageLine();

@@ -3,6 +3,7 @@
 // plain values: filled by GatherReport, judged and printed by pure code, so
 // that every sentence the user reads can be checked without a file system.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,18 +14,28 @@
 
 namespace vantik::doctor {
 
-// An outgoing file older than this was not taken: the schematic tool takes a
-// batch within the second or two between the layout's poll ticks.
-constexpr std::int64_t kStaleOutgoingSeconds = 5;
+// While a link runs, the schematic tool takes each batch within the second or
+// two between the layout's poll ticks, and the add-in reads each message at
+// its next tick: an exchange file older than this was not taken.
+constexpr std::int64_t kUntakenSeconds = 5;
 
 // The ProgID the add-in's registry script registers, by which hosts create it.
 constexpr const char* kAddinProgId = "Vantik.SX";
+// The file name the add-in's DLL has in every process that loaded it.
+constexpr const char* kAddinFileName = "VantikToolSX.DLL";
+
+// The report lists this many lock entries at most; the judgement reads them all.
+constexpr std::size_t kListedLockEntries = 50;
+
+enum class HostBits { Either, Bits32, Bits64 };
 
 struct DoctorOptions {
     std::string designDirectory;  // as given
     bool preferLocal = false;     // the host prefers a local exchange directory
     bool json = false;
     std::string toolName = kDefaultToolName;
+    bool launch = true;                     // the host may ask the add-in to start the schematic tool
+    HostBits hostBits = HostBits::Either;  // the layout host's bitness, when known
 };
 
 enum class DirectoryState {
@@ -43,15 +54,25 @@ struct FileReport {
     std::string name;
     std::string path;  // empty when there is no exchange directory
     bool present = false;
+    bool isDirectory = false;  // a directory stands where the file belongs
     std::uint64_t size = 0;
     std::int64_t ageSeconds = 0;  // since the last write
 };
 
-enum class LockFileState { Absent, Read, Unreadable };
+enum class LockFileState {
+    Absent,
+    Read,
+    Unreadable,  // there, but it could not be opened or read now
+    TooLarge,    // larger than the add-in reads: it counts as unreadable
+};
 
-struct LockHolder {
-    LockEntry entry;
-    bool alive = false;
+// Who runs under a live process id now: what tells the process that wrote a
+// lock entry from one that took over its id after it ended.
+struct ProcessIdentity {
+    std::string imageName;            // the program's file name; empty when it cannot be asked
+    std::optional<std::int64_t> startedSecondsAgo;
+    std::optional<bool> startedAfterLockFileWritten;
+    std::optional<bool> hasAddinLoaded;  // nothing when its modules cannot be listed
 };
 
 struct ToolHomeReport {
@@ -61,6 +82,15 @@ struct ToolHomeReport {
     bool programPresent = false;
 };
 
+// The shell the launch starts "launchSX.sh" with, and whether that shell
+// finds the schematic program where the launch script looks for it.
+struct ShellReport {
+    std::optional<std::string> path;  // the "sh" the launch would start
+    bool native = false;              // the system's own shell under Wine
+    std::string program;              // "$TLK_HOME"/bin/<name> as that shell reads it
+    std::optional<bool> findsProgram; // nothing without a shell or a usable TLK_HOME
+};
+
 enum class RegistrationState {
     NotRegistered,  // no ProgID key
     NoClassId,      // the ProgID names no class
@@ -68,11 +98,21 @@ enum class RegistrationState {
     Registered,
 };
 
+// What the registered server file is built for.
+enum class ServerMachine { Unknown, X86, X64, Other };
+
 struct RegistrationReport {
     RegistrationState state = RegistrationState::NotRegistered;
     std::string classId;
     std::string serverPath;
     bool serverExists = false;
+    ServerMachine machine = ServerMachine::Unknown;
+};
+
+// The registry as hosts of one bitness see it.
+struct HostRegistration {
+    bool viewExists = true;  // false for 64-bit hosts on 32-bit Windows
+    RegistrationReport registration;
 };
 
 struct DoctorReport {
@@ -80,6 +120,8 @@ struct DoctorReport {
     bool designDirectoryExists = false;
     bool preferLocal = false;
     std::string toolName;
+    bool launch = true;
+    HostBits hostBits = HostBits::Either;
     // Who asks: the doctor itself, never in the lock file, so the lock file
     // is judged as for a layout process that has not registered yet.
     std::int32_t callerProcessId = 0;
@@ -87,12 +129,19 @@ struct DoctorReport {
 
     ExchangePlan plan;
     DirectoryState exchangeState = DirectoryState::NotNamed;
-    bool exchangeWritable = false;
+    bool exchangeWritable = false;              // a file can be made in it now
+    std::optional<std::uint64_t> freeBytes;     // on its drive, when known
 
     std::string lockFilePath;  // empty without an exchange directory
     LockFileState lockState = LockFileState::Absent;
-    bool lockWritable = false;
-    std::vector<LockHolder> holders;
+    bool lockWritable = false;  // it opens for appending
+    std::uint64_t lockSize = 0;
+    std::int64_t lockAgeSeconds = 0;  // since its last write
+    LockEntries lockEntries;  // every entry, in file order
+    // The live processes among the entries' ids, by id: those of the listed
+    // entries and every one link start would ask about. Any other id counts
+    // as dead.
+    std::map<std::int32_t, ProcessIdentity> liveProcesses;
 
     FileReport outgoing;
     FileReport incoming;
@@ -101,8 +150,18 @@ struct DoctorReport {
     FileReport outgoingLog;
 
     ToolHomeReport toolHome;
-    RegistrationReport registration;
+    ShellReport shell;
+    HostRegistration hosts32;
+    HostRegistration hosts64;
 };
+
+// An entry as the lock file holds it: tool, process id and viewpoint.
+std::string EntryText(const LockEntry& entry);
+// The program a live process runs, or words saying it cannot be named.
+std::string ProgramName(const ProcessIdentity& identity);
+
+// The process behind an entry's id when it is alive, else null.
+const ProcessIdentity* LiveProcess(const DoctorReport& report, std::int32_t processId);
 
 enum class LinkVerdict {
     Accepted,
@@ -112,19 +171,56 @@ enum class LinkVerdict {
     LockNotUpdated,       // 109
 };
 
+// Behind a refusal by a live lock entry: a link of this tool running here, a
+// process that took over the id of one that ended, or no telling which.
+enum class HolderKind { None, RunningLink, Stale, Unknown };
+
 struct LinkJudgement {
     LinkVerdict verdict = LinkVerdict::Accepted;
     unsigned messageId = 0;  // 0 when accepted
     std::string message;     // as the add-in shows it, the tool name in place
+    std::optional<std::size_t> decidingEntry;  // the lock entry that refused, by its index
+    HolderKind holder = HolderKind::None;
+    std::string reason;  // why, in words, for a refusal
 };
 
 // What link start would answer, step by step as it goes: the exchange
 // directory, the lock file's reading, the registration decision, the write.
 LinkJudgement JudgeLink(const DoctorReport& report);
 
-// 0 when a link would start, 1 when it would be refused.
-int ExitCodeOf(const LinkJudgement& judgement);
+enum class LaunchVerdict {
+    NotAsked,         // the host does not ask the add-in to launch
+    Starts,           // the shell starts and finds the schematic program
+    NoToolHome,       // message 101; the link goes on without a schematic tool
+    NoShell,          // message 104; the link is refused
+    ProgramNotFound,  // the shell starts but finds no schematic program
+};
 
-bool OutgoingLooksStale(const DoctorReport& report);
+struct LaunchJudgement {
+    LaunchVerdict verdict = LaunchVerdict::NotAsked;
+    std::string reason;
+};
+
+LaunchJudgement JudgeLaunch(const DoctorReport& report);
+
+// Whether a host of that bitness can create the add-in, and why not.
+struct CreationJudgement {
+    bool creatable = false;
+    std::string reason;  // empty when creatable
+};
+
+CreationJudgement JudgeCreation(const HostRegistration& hosts, bool bits64);
+
+// Everything that keeps a link from working, one sentence each; empty when
+// all is clear. A running link of this tool is no problem.
+std::vector<std::string> Problems(const DoctorReport& report);
+
+// 0 when there is no problem, 1 when there is.
+int ExitCodeOf(const DoctorReport& report);
+
+// Exchange-file hints: only while a link of this tool runs does an old file
+// mean that one side is not taking what the other wrote.
+bool OutgoingUntaken(const DoctorReport& report);
+bool IncomingUntaken(const DoctorReport& report);
 
 }  // namespace vantik::doctor

@@ -1,5 +1,6 @@
 #include "doctor/ReportFormat.h"
 
+#include "coordination/LinkMessages.h"
 #include "launch/SchematicLauncher.h"
 
 #include <cstdio>
@@ -38,6 +39,13 @@ std::string RuleText(const ExchangePlan& plan) {
     return {};
 }
 
+std::string FreeSpaceText(std::uint64_t bytes) {
+    constexpr std::uint64_t kMegabyte = 1024 * 1024;
+    if (bytes < kMegabyte) return std::to_string(bytes) + " bytes free";
+    if (bytes < 1024 * kMegabyte) return std::to_string(bytes / kMegabyte) + " MB free";
+    return std::to_string(bytes / (1024 * kMegabyte)) + " GB free";
+}
+
 std::string DirectoryText(const DoctorReport& report) {
     if (!report.plan.exchangeDirectory) {
         return IsLocalRule(report.plan.rule)
@@ -47,9 +55,11 @@ std::string DirectoryText(const DoctorReport& report) {
     const std::string directory = report.plan.rule == ExchangeRule::Empty
                                       ? "the host's current directory, here " + report.currentDirectory
                                       : *report.plan.exchangeDirectory;
+    const std::string freeSpace = report.freeBytes ? ", " + FreeSpaceText(*report.freeBytes) : "";
     switch (report.exchangeState) {
         case DirectoryState::Present:
-            return directory + (report.exchangeWritable ? " (exists, writable)" : " (exists, not writable)");
+            return directory + (report.exchangeWritable ? " (exists, writable" : " (exists, not writable") +
+                   freeSpace + ")";
         case DirectoryState::WouldBeMade:
             return directory + " (missing; link start makes it)";
         case DirectoryState::CannotBeMade:
@@ -62,37 +72,66 @@ std::string DirectoryText(const DoctorReport& report) {
 
 bool HasExchangePaths(const DoctorReport& report) { return !report.lockFilePath.empty(); }
 
-std::string HolderText(const LockHolder& holder) {
-    std::string text = holder.entry.toolToken + " " + std::to_string(holder.entry.processId);
-    if (holder.entry.viewpointToken) text += " " + *holder.entry.viewpointToken;
-    return text + (holder.alive ? ": alive" : ": dead");
+std::string IdentityText(const ProcessIdentity& identity) {
+    std::string text = ProgramName(identity);
+    if (identity.startedSecondsAgo) text += ", started " + AgeText(*identity.startedSecondsAgo) + " ago";
+    if (identity.hasAddinLoaded) {
+        text += *identity.hasAddinLoaded ? ", the add-in loaded" : ", without the add-in";
+    }
+    return text;
+}
+
+std::string EntryFinding(const DoctorReport& report, const LockEntry& entry) {
+    const ProcessIdentity* process = LiveProcess(report, entry.processId);
+    return EntryText(entry) + (process ? ": alive, " + IdentityText(*process) : ": dead");
 }
 
 std::string LockFileText(const DoctorReport& report) {
     if (!HasExchangePaths(report)) return kNoExchangeDirectory;
+    const std::string written = ", written " + AgeText(report.lockAgeSeconds) + " ago";
     switch (report.lockState) {
         case LockFileState::Absent:
             return report.lockFilePath + " (none yet)";
         case LockFileState::Unreadable:
             return report.lockFilePath + " (there, but cannot be read now)";
+        case LockFileState::TooLarge:
+            return report.lockFilePath + " (" + std::to_string(report.lockSize) +
+                   " bytes, too large to be read" + written + ")";
         case LockFileState::Read:
             break;
     }
-    const std::size_t count = report.holders.size();
-    return report.lockFilePath + " (" + std::to_string(count) + (count == 1 ? " entry" : " entries") +
+    const std::size_t count = report.lockEntries.size();
+    return report.lockFilePath + " (" + std::to_string(count) + (count == 1 ? " entry" : " entries") + written +
            (report.lockWritable ? ")" : ", not writable)");
 }
 
-std::string LinkText(const LinkJudgement& judgement) {
+std::string LinkText(const DoctorReport& report, const LinkJudgement& judgement) {
     if (judgement.verdict == LinkVerdict::Accepted) return "accepted";
-    return "refused with message " + std::to_string(judgement.messageId) + ": " + judgement.message;
+    const std::string refusal = "refused with message " + std::to_string(judgement.messageId) + ": " +
+                                judgement.message;
+    if (judgement.holder == HolderKind::RunningLink) {
+        return "a link of " + report.toolName + " runs here (" + judgement.reason + "); another one is " + refusal;
+    }
+    return refusal + (judgement.reason.empty() ? "" : " (" + judgement.reason + ")");
+}
+
+std::string StaleEntryHint(const DoctorReport& report, const LinkJudgement& judgement) {
+    const LockEntry& entry = report.lockEntries[*judgement.decidingEntry];
+    return "the entry \"" + EntryText(entry) + "\" holds the place for a process that is gone: while no link of " +
+           report.toolName + " runs through this directory, remove that line from the lock file";
 }
 
 std::string FileText(const FileReport& file) {
     if (file.path.empty()) return file.name + ": " + kNoExchangeDirectory;
     if (!file.present) return file.path + ": none";
-    return file.path + ": " + std::to_string(file.size) + " bytes, written " + std::to_string(file.ageSeconds) +
-           " s ago";
+    if (file.isDirectory) return file.path + ": a directory, not a file";
+    return file.path + ": " + std::to_string(file.size) + " bytes, written " + AgeText(file.ageSeconds) + " ago";
+}
+
+// An exchange file there without a link running is left from an earlier one.
+std::string ExchangeFileText(const FileReport& file, bool linkRuns) {
+    const bool leftOver = file.present && !file.isDirectory && !linkRuns;
+    return FileText(file) + (leftOver ? " (left from an earlier link; the next link start deletes it)" : "");
 }
 
 std::string LoggingText(const DoctorReport& report) {
@@ -100,10 +139,27 @@ std::string LoggingText(const DoctorReport& report) {
                                  : std::string("off (") + kLoggingVariable + " is not set)";
 }
 
+std::string LaunchText(const DoctorReport& report, const LaunchJudgement& launch) {
+    switch (launch.verdict) {
+        case LaunchVerdict::NotAsked:
+            return "not asked (--no-launch: " + launch.reason + ")";
+        case LaunchVerdict::Starts:
+            return "a link start with launch runs " + StartLine(report.toolName) + " through " + *report.shell.path;
+        case LaunchVerdict::NoToolHome:
+            return "the add-in shows message 101 and starts no schematic tool; the link goes on without it (" +
+                   launch.reason + ")";
+        case LaunchVerdict::NoShell:
+            return "refused with message " + std::to_string(kLaunchFailedMessageId) + ": " +
+                   VANTIK_LAUNCH_FAILED_TEXT + " (" + launch.reason + ")";
+        case LaunchVerdict::ProgramNotFound:
+            return "the launch script starts nothing (" + launch.reason + ")";
+    }
+    return {};
+}
+
 std::string ToolHomeText(const ToolHomeReport& home) {
-    constexpr const char* kNoLaunch = "a link start with launch starts no schematic tool";
-    if (!home.value) return std::string("not set (") + kNoLaunch + ")";
-    if (!home.usable) return *home.value + " (names no existing path; " + kNoLaunch + ")";
+    if (!home.value) return "not set";
+    if (!home.usable) return *home.value + " (names no existing path)";
     return *home.value + " (exists)";
 }
 
@@ -112,26 +168,70 @@ std::string ProgramText(const ToolHomeReport& home) {
     return home.programPath + (home.programPresent ? " (present)" : " (missing)");
 }
 
-std::string RegistrationText(const RegistrationReport& registration) {
+std::string ShellText(const ShellReport& shell) {
+    if (!shell.path) return "none: no sh.exe or sh in the directories of PATH";
+    std::string text = *shell.path + (shell.native ? " (the system's own shell, under Wine)" : "");
+    if (shell.findsProgram) text += (*shell.findsProgram ? ": finds " : ": finds no ") + shell.program;
+    return text;
+}
+
+const char* MachineText(ServerMachine machine) {
+    switch (machine) {
+        case ServerMachine::X86: return ", 32-bit";
+        case ServerMachine::X64: return ", 64-bit";
+        case ServerMachine::Other: return ", not a Windows DLL";
+        case ServerMachine::Unknown: break;
+    }
+    return "";
+}
+
+std::string RegistrationText(const HostRegistration& hosts, bool bits64) {
+    const RegistrationReport& registration = hosts.registration;
     const std::string progId = kAddinProgId;
+    if (!hosts.viewExists) return "none on 32-bit Windows";
+    std::string text;
     switch (registration.state) {
         case RegistrationState::NotRegistered:
-            return progId + " is not registered (regsvr32 VantikToolSX.DLL registers it)";
+            text = progId + " is not registered (the " + (bits64 ? "64" : "32") + "-bit regsvr32 registers " +
+                   (bits64 ? "x64" : "x86") + "\\VantikToolSX.DLL)";
+            break;
         case RegistrationState::NoClassId:
-            return progId + " names no class";
+            text = progId + " names no class";
+            break;
         case RegistrationState::NoServer:
-            return progId + " -> " + registration.classId + ", which has no in-process server";
+            text = progId + " -> " + registration.classId + ", which has no in-process server";
+            break;
         case RegistrationState::Registered:
+            text = progId + " -> " + registration.classId + " -> " + registration.serverPath +
+                   (registration.serverExists ? " (exists" : " (missing") + MachineText(registration.machine) + ")";
             break;
     }
-    return progId + " -> " + registration.classId + " -> " + registration.serverPath +
-           (registration.serverExists ? " (exists)" : " (missing)");
+    const CreationJudgement creation = JudgeCreation(hosts, bits64);
+    return text + (creation.creatable ? ": hosts can create the add-in" : ": hosts cannot create the add-in");
+}
+
+// Every byte a line takes from outside (a path, a lock-file token, a variable)
+// is shown: control bytes as <XX>, so that none acts on the terminal.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "<%02X>", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 void AddLine(std::string& text, const char* subject, const std::string& finding) {
     text += subject;
     text += ": ";
-    text += finding;
+    text += Shown(finding);
     text += '\n';
 }
 
@@ -157,6 +257,13 @@ std::string JsonNumber(Number value) {
 }
 
 std::string JsonText(const std::optional<std::string>& text) { return text ? JsonQuoted(*text) : "null"; }
+
+std::string JsonOptionalBool(const std::optional<bool>& value) { return value ? JsonBool(*value) : "null"; }
+
+template <typename Number>
+std::string JsonOptionalNumber(const std::optional<Number>& value) {
+    return value ? JsonNumber(*value) : "null";
+}
 
 std::string JsonArray(const std::vector<std::string>& items) {
     std::string text = "[";
@@ -191,6 +298,7 @@ const char* StateName(LockFileState state) {
         case LockFileState::Absent: return "absent";
         case LockFileState::Read: return "read";
         case LockFileState::Unreadable: return "unreadable";
+        case LockFileState::TooLarge: return "too-large";
     }
     return "";
 }
@@ -201,6 +309,37 @@ const char* StateName(RegistrationState state) {
         case RegistrationState::NoClassId: return "no-class";
         case RegistrationState::NoServer: return "no-server";
         case RegistrationState::Registered: return "registered";
+    }
+    return "";
+}
+
+const char* HolderName(HolderKind kind) {
+    switch (kind) {
+        case HolderKind::None: return "none";
+        case HolderKind::RunningLink: return "running-link";
+        case HolderKind::Stale: return "stale";
+        case HolderKind::Unknown: return "unknown";
+    }
+    return "";
+}
+
+const char* LaunchName(LaunchVerdict verdict) {
+    switch (verdict) {
+        case LaunchVerdict::NotAsked: return "not-asked";
+        case LaunchVerdict::Starts: return "starts";
+        case LaunchVerdict::NoToolHome: return "no-tool-home";
+        case LaunchVerdict::NoShell: return "no-shell";
+        case LaunchVerdict::ProgramNotFound: return "program-not-found";
+    }
+    return "";
+}
+
+const char* MachineName(ServerMachine machine) {
+    switch (machine) {
+        case ServerMachine::Unknown: return "unknown";
+        case ServerMachine::X86: return "x86";
+        case ServerMachine::X64: return "x64";
+        case ServerMachine::Other: return "other";
     }
     return "";
 }
@@ -218,27 +357,45 @@ std::string JsonExchange(const DoctorReport& report) {
         .Add("currentDirectory", JsonQuoted(report.currentDirectory))
         .Add("state", JsonQuoted(StateName(report.exchangeState)))
         .Add("writable", JsonBool(report.exchangeWritable))
+        .Add("freeBytes", JsonOptionalNumber(report.freeBytes))
         .Add("local", JsonBool(report.plan.exchangeIsLocal))
         .Text();
 }
 
-std::string JsonHolder(const LockHolder& holder) {
+std::string JsonIdentity(const ProcessIdentity& identity) {
     return JsonObject()
-        .Add("tool", JsonQuoted(holder.entry.toolToken))
-        .Add("pid", JsonNumber(holder.entry.processId))
-        .Add("viewpoint", JsonText(holder.entry.viewpointToken))
-        .Add("alive", JsonBool(holder.alive))
+        .Add("image", JsonText(Unless(identity.imageName.empty(), identity.imageName)))
+        .Add("startedSecondsAgo", JsonOptionalNumber(identity.startedSecondsAgo))
+        .Add("startedAfterLockFileWritten", JsonOptionalBool(identity.startedAfterLockFileWritten))
+        .Add("addinLoaded", JsonOptionalBool(identity.hasAddinLoaded))
+        .Text();
+}
+
+std::string JsonEntry(const DoctorReport& report, const LockEntry& entry) {
+    const ProcessIdentity* process = LiveProcess(report, entry.processId);
+    return JsonObject()
+        .Add("tool", JsonQuoted(entry.toolToken))
+        .Add("pid", JsonNumber(entry.processId))
+        .Add("viewpoint", JsonText(entry.viewpointToken))
+        .Add("alive", JsonBool(process != nullptr))
+        .Add("process", process ? JsonIdentity(*process) : "null")
         .Text();
 }
 
 std::string JsonLockFile(const DoctorReport& report) {
-    std::vector<std::string> holders;
-    for (const LockHolder& holder : report.holders) holders.push_back(JsonHolder(holder));
+    std::vector<std::string> entries;
+    for (std::size_t index = 0; index < report.lockEntries.size() && index < kListedLockEntries; ++index) {
+        entries.push_back(JsonEntry(report, report.lockEntries[index]));
+    }
+    const bool absent = report.lockState == LockFileState::Absent;
     return JsonObject()
         .Add("path", JsonText(Unless(!HasExchangePaths(report), report.lockFilePath)))
         .Add("state", JsonQuoted(StateName(report.lockState)))
-        .Add("writable", report.lockState == LockFileState::Absent ? "null" : JsonBool(report.lockWritable))
-        .Add("entries", JsonArray(holders))
+        .Add("writable", absent ? "null" : JsonBool(report.lockWritable))
+        .Add("size", absent ? "null" : JsonNumber(report.lockSize))
+        .Add("ageSeconds", absent ? "null" : JsonNumber(report.lockAgeSeconds))
+        .Add("entryCount", JsonNumber(report.lockEntries.size()))
+        .Add("entries", JsonArray(entries))
         .Text();
 }
 
@@ -248,6 +405,9 @@ std::string JsonLink(const LinkJudgement& judgement) {
         .Add("accepted", JsonBool(accepted))
         .Add("message", accepted ? "null" : JsonNumber(judgement.messageId))
         .Add("text", JsonText(Unless(accepted, judgement.message)))
+        .Add("decidingEntry", judgement.decidingEntry ? JsonNumber(*judgement.decidingEntry + 1) : "null")
+        .Add("holder", JsonQuoted(HolderName(judgement.holder)))
+        .Add("reason", JsonText(Unless(judgement.reason.empty(), judgement.reason)))
         .Text();
 }
 
@@ -256,6 +416,7 @@ std::string JsonFile(const FileReport& file) {
         .Add("name", JsonQuoted(file.name))
         .Add("path", JsonText(Unless(file.path.empty(), file.path)))
         .Add("present", JsonBool(file.present))
+        .Add("directory", JsonBool(file.isDirectory))
         .Add("size", file.present ? JsonNumber(file.size) : "null")
         .Add("ageSeconds", file.present ? JsonNumber(file.ageSeconds) : "null")
         .Text();
@@ -268,18 +429,28 @@ std::string JsonLogging(const DoctorReport& report) {
         .Text();
 }
 
-std::string JsonToolHome(const ToolHomeReport& home) {
+std::string JsonLaunch(const DoctorReport& report, const LaunchJudgement& launch) {
+    const ToolHomeReport& home = report.toolHome;
     return JsonObject()
-        .Add("value", JsonText(home.value))
-        .Add("usable", JsonBool(home.usable))
+        .Add("verdict", JsonQuoted(LaunchName(launch.verdict)))
+        .Add("reason", JsonText(Unless(launch.reason.empty(), launch.reason)))
+        .Add("toolHome", JsonText(home.value))
+        .Add("toolHomeUsable", JsonBool(home.usable))
         .Add("program", JsonText(Unless(!home.value, home.programPath)))
         .Add("programPresent", JsonBool(home.programPresent))
+        .Add("shell", JsonText(report.shell.path))
+        .Add("shellNative", JsonBool(report.shell.native))
+        .Add("shellProgram", JsonText(Unless(!report.shell.findsProgram, report.shell.program)))
+        .Add("shellFindsProgram", JsonOptionalBool(report.shell.findsProgram))
         .Text();
 }
 
-std::string JsonRegistration(const RegistrationReport& registration) {
+std::string JsonRegistration(const HostRegistration& hosts, bool bits64) {
+    const RegistrationReport& registration = hosts.registration;
     const RegistrationState state = registration.state;
+    const CreationJudgement creation = JudgeCreation(hosts, bits64);
     return JsonObject()
+        .Add("view", JsonBool(hosts.viewExists))
         .Add("progId", JsonQuoted(kAddinProgId))
         .Add("state", JsonQuoted(StateName(state)))
         .Add("classId", JsonText(Unless(state == RegistrationState::NotRegistered ||
@@ -287,13 +458,30 @@ std::string JsonRegistration(const RegistrationReport& registration) {
                                         registration.classId)))
         .Add("server", JsonText(Unless(state != RegistrationState::Registered, registration.serverPath)))
         .Add("serverExists", JsonBool(registration.serverExists))
+        .Add("machine", JsonQuoted(MachineName(registration.machine)))
+        .Add("creatable", JsonBool(creation.creatable))
+        .Add("reason", JsonText(Unless(creation.creatable, creation.reason)))
         .Text();
 }
 
 }  // namespace
 
+std::string AgeText(std::int64_t seconds) {
+    if (seconds < 0) seconds = 0;
+    const auto pair = [](std::int64_t large, const char* largeUnit, std::int64_t small, const char* smallUnit) {
+        std::string text = std::to_string(large) + " " + largeUnit;
+        if (small != 0) text += " " + std::to_string(small) + " " + smallUnit;
+        return text;
+    };
+    if (seconds < 60) return std::to_string(seconds) + " s";
+    if (seconds < 3600) return pair(seconds / 60, "min", seconds % 60, "s");
+    if (seconds < 86400) return pair(seconds / 3600, "h", seconds % 3600 / 60, "min");
+    return pair(seconds / 86400, "d", seconds % 86400 / 3600, "h");
+}
+
 std::string FormatReportText(const DoctorReport& report) {
     const LinkJudgement judgement = JudgeLink(report);
+    const bool linkRuns = judgement.holder == HolderKind::RunningLink;
     std::string text;
     AddLine(text, "design directory",
             report.designDirectory + (report.designDirectoryExists ? " (exists)" : " (not an existing directory)"));
@@ -301,27 +489,55 @@ std::string FormatReportText(const DoctorReport& report) {
     AddLine(text, "exchange rule", RuleText(report.plan));
     AddLine(text, "exchange directory", DirectoryText(report));
     AddLine(text, "lock file", LockFileText(report));
-    for (const LockHolder& holder : report.holders) AddLine(text, "lock entry", HolderText(holder));
-    AddLine(text, "link", LinkText(judgement));
-    AddLine(text, "outgoing file", FileText(report.outgoing));
-    if (OutgoingLooksStale(report)) {
-        AddLine(text, "hint",
-                "the outgoing file is older than " + std::to_string(kStaleOutgoingSeconds) +
-                    " s: the schematic tool is not taking its commands");
+    const LockEntries& entries = report.lockEntries;
+    for (std::size_t index = 0; index < entries.size() && index < kListedLockEntries; ++index) {
+        AddLine(text, "lock entry", EntryFinding(report, entries[index]));
     }
-    AddLine(text, "incoming file", FileText(report.incoming));
+    if (entries.size() > kListedLockEntries) {
+        AddLine(text, "lock entry", "... and " + std::to_string(entries.size() - kListedLockEntries) +
+                                        " more entries");
+    }
+    AddLine(text, "link", LinkText(report, judgement));
+    if (judgement.holder == HolderKind::Stale) AddLine(text, "hint", StaleEntryHint(report, judgement));
+    AddLine(text, "outgoing file", ExchangeFileText(report.outgoing, linkRuns));
+    if (OutgoingUntaken(report)) {
+        AddLine(text, "hint",
+                "the outgoing file is older than " + std::to_string(kUntakenSeconds) +
+                    " s while the link runs: the schematic tool is not taking its commands");
+    }
+    AddLine(text, "incoming file", ExchangeFileText(report.incoming, linkRuns));
+    if (IncomingUntaken(report)) {
+        AddLine(text, "hint",
+                "the incoming file is older than " + std::to_string(kUntakenSeconds) +
+                    " s while the link runs: the layout is not reading the schematic tool's messages (is the "
+                    "host busy, or does its link use another exchange directory?)");
+    }
     AddLine(text, "logging", LoggingText(report));
     AddLine(text, "log file", FileText(report.incomingLog));
     AddLine(text, "log file", FileText(report.outgoingLog));
+    AddLine(text, "launch", LaunchText(report, JudgeLaunch(report)));
     AddLine(text, kToolHomeVariable, ToolHomeText(report.toolHome));
     AddLine(text, "schematic program", ProgramText(report.toolHome));
-    AddLine(text, "registration", RegistrationText(report.registration));
+    AddLine(text, "shell", ShellText(report.shell));
+    AddLine(text, "registration, 32-bit hosts", RegistrationText(report.hosts32, false));
+    AddLine(text, "registration, 64-bit hosts", RegistrationText(report.hosts64, true));
+    const std::vector<std::string> problems = Problems(report);
+    for (const std::string& problem : problems) AddLine(text, "problem", problem);
+    if (problems.empty()) {
+        AddLine(text, "verdict", linkRuns ? "all clear: a link of " + report.toolName + " runs here" : "all clear");
+    } else {
+        AddLine(text, "verdict", "a link would not work (" + std::to_string(problems.size()) +
+                                     (problems.size() == 1 ? " problem)" : " problems)"));
+    }
     return text;
 }
 
 std::string FormatReportJson(const DoctorReport& report) {
     const LinkJudgement judgement = JudgeLink(report);
+    std::vector<std::string> problems;
+    for (const std::string& problem : Problems(report)) problems.push_back(JsonQuoted(problem));
     return JsonObject()
+               .Add("version", JsonQuoted(VANTIK_VERSION_DOTTED))
                .Add("designDirectory", JsonQuoted(report.designDirectory))
                .Add("designDirectoryExists", JsonBool(report.designDirectoryExists))
                .Add("tool", JsonQuoted(report.toolName))
@@ -329,12 +545,15 @@ std::string FormatReportJson(const DoctorReport& report) {
                .Add("lockFile", JsonLockFile(report))
                .Add("link", JsonLink(judgement))
                .Add("outgoing", JsonFile(report.outgoing))
-               .Add("outgoingStale", JsonBool(OutgoingLooksStale(report)))
+               .Add("outgoingUntaken", JsonBool(OutgoingUntaken(report)))
                .Add("incoming", JsonFile(report.incoming))
+               .Add("incomingUntaken", JsonBool(IncomingUntaken(report)))
                .Add("logging", JsonLogging(report))
-               .Add("toolHome", JsonToolHome(report.toolHome))
-               .Add("registration", JsonRegistration(report.registration))
-               .Add("exitCode", JsonNumber(ExitCodeOf(judgement)))
+               .Add("launch", JsonLaunch(report, JudgeLaunch(report)))
+               .Add("registration32", JsonRegistration(report.hosts32, false))
+               .Add("registration64", JsonRegistration(report.hosts64, true))
+               .Add("problems", JsonArray(problems))
+               .Add("exitCode", JsonNumber(ExitCodeOf(report)))
                .Text() +
            "\n";
 }
@@ -350,7 +569,7 @@ std::string JsonQuoted(std::string_view text) {
             case '\r': quoted += "\\r"; break;
             case '\t': quoted += "\\t"; break;
             default:
-                if (byte < 0x20 || byte >= 0x80) {
+                if (byte < 0x20 || byte >= 0x7F) {
                     char escape[8];
                     std::snprintf(escape, sizeof escape, "\\u%04x", byte);
                     quoted += escape;

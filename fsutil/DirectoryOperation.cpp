@@ -191,7 +191,7 @@ DirectoryResult DirectoryOperation::MakePath() {
     return DirectoryResult::Success;
 }
 
-DirectoryResult DirectoryOperation::ForeseeMakePath() const {
+DirectoryResult DirectoryOperation::ForeseeMakePath(std::string* deepestExisting) const {
     if (IsDirectory()) return DirectoryResult::AlreadyDirectory;
     const PathLevels levels = LevelsOf(path);
     if (!levels.absolute) return DirectoryResult::NotAnAbsolutePath;
@@ -202,7 +202,9 @@ DirectoryResult DirectoryOperation::ForeseeMakePath() const {
             // its place, or a root that is no directory, stops it there.
             const std::string withoutBackslash = level.substr(0, level.size() - 1);
             const bool blocked = PathExists(withoutBackslash) || !IsDirectoryPath(above);
-            return blocked ? DirectoryResult::CreateDirectoryFailed : DirectoryResult::Success;
+            if (blocked) return DirectoryResult::CreateDirectoryFailed;
+            if (deepestExisting != nullptr) *deepestExisting = above;
+            return DirectoryResult::Success;
         }
         above = level;
     }

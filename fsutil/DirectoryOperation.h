@@ -70,8 +70,9 @@ public:
     // AlreadyDirectory, NotAnAbsolutePath, CreateDirectoryFailed when something
     // other than a directory stands where a level goes or the root is no
     // directory, else Success. Whether the system then lets every level be
-    // made (rights, names it refuses) is not foreseen.
-    DirectoryResult ForeseeMakePath() const;
+    // made (rights, names it refuses) is not foreseen; with Success,
+    // deepestExisting (when given) is the level the first new one goes into.
+    DirectoryResult ForeseeMakePath(std::string* deepestExisting = nullptr) const;
 
     // The tree operations below enumerate path's entries whether or not path
     // ends in a backslash. All but the backup operations begin by clearing the

@@ -124,10 +124,12 @@ ContentsRemoval RemoveContents(DirectoryOperation& directory) {
     return {};
 }
 
-// A file named just ".bak" backs up nothing.
-bool IsBackupName(const std::string& name, const std::string& ending) {
-    return name.size() > ending.size() &&
-           PathString(name.substr(name.size() - ending.size())).EqualsNoCase(ending.c_str());
+// Judged by the full path, so a file named just ".bak" is a backup too: a
+// discard deletes it, and a restore fails on it, its original being the
+// directory itself.
+bool IsBackupPath(const std::string& fullPath, const std::string& ending) {
+    return fullPath.size() > ending.size() &&
+           PathString(fullPath.substr(fullPath.size() - ending.size())).EqualsNoCase(ending.c_str());
 }
 
 bool TreatBackups(const DirectoryOperation& directory, const char* suffix, bool recurse, BackupTreatment treatment) {
@@ -142,7 +144,7 @@ bool TreatBackups(const DirectoryOperation& directory, const char* suffix, bool 
                 return false;
             continue;
         }
-        if (!IsBackupName(entry.name, ending)) continue;
+        if (!IsBackupPath(entry.fullPath, ending)) continue;
         const std::string original = entry.fullPath.substr(0, entry.fullPath.size() - ending.size());
         if (treatment == BackupTreatment::Restore && !CopyFileA(entry.fullPath.c_str(), original.c_str(), FALSE))
             return false;

@@ -6,21 +6,23 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace vantik {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool EndsWith(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-std::string NumberedBaseName(const std::string& baseName, int number) {
+std::string NumberedPath(const std::string& drive, const std::string& directory, const std::string& baseName,
+                         int number, const std::string& extension) {
     char suffix[8];
     std::snprintf(suffix, sizeof suffix, "_%02d", number);
-    return baseName + suffix;
+    PathString numbered;
+    numbered.ComposePath(drive.c_str(), directory.c_str(), (baseName + suffix).c_str(), extension.c_str());
+    return numbered;
 }
 
 }  // namespace
@@ -30,10 +32,9 @@ std::optional<int> NumberOfNumberedName(const std::string& name, const std::stri
     if (name.size() != baseName.size() + extension.size() + 4) return std::nullopt;
     if (name.compare(0, baseName.size() + 1, baseName + "_") != 0) return std::nullopt;
     if (!EndsWith(name, "." + extension)) return std::nullopt;
-    const char tens = name[baseName.size() + 1];
-    const char units = name[baseName.size() + 2];
-    if (!IsDigit(tens) || !IsDigit(units)) return std::nullopt;
-    return (tens - '0') * 10 + (units - '0');
+    const int number = std::atoi(name.substr(baseName.size() + 1, 2).c_str());
+    if (number < 0 || number >= kFileNumbers) return std::nullopt;
+    return number;
 }
 
 NumberRotation PlanNumberRotation(const std::array<bool, kFileNumbers>& used, int keep) {
@@ -57,24 +58,22 @@ std::string NumberedFileName(const char* path, int keep) {
     PathString(path).SplitPath(&drive, &directory, &baseName, &extension);
 
     std::array<bool, kFileNumbers> used{};
-    std::array<std::string, kFileNumbers> usedPaths;
     DirectoryEntries entries(drive + directory + "*.*");
     DirectoryEntry entry;
     while (entries.Next(entry)) {
         if (entry.isDirectory) continue;
         if (const std::optional<int> number = NumberOfNumberedName(entry.name, baseName, extension)) {
             used[*number] = true;
-            usedPaths[*number] = entry.fullPath;
         }
     }
 
     const NumberRotation rotation = PlanNumberRotation(used, keep);
-    for (int number : rotation.deletions) DeleteFileA(usedPaths[number].c_str());
-
-    PathString numbered;
-    numbered.ComposePath(drive.c_str(), directory.c_str(), NumberedBaseName(baseName, rotation.next).c_str(),
-                         extension.c_str());
-    return numbered;
+    // A number goes by its own name: run_7a.txt counts as 07, but only
+    // run_07.txt is deleted for it.
+    for (int number : rotation.deletions) {
+        DeleteFileA(NumberedPath(drive, directory, baseName, number, extension).c_str());
+    }
+    return NumberedPath(drive, directory, baseName, rotation.next, extension);
 }
 
 }  // namespace vantik

@@ -16,8 +16,11 @@ constexpr int kFileNumbers = 100;
 // The number of name when it is a numbered name of baseName and extension,
 // compared case-sensitively, else nothing. The length must be that of
 // baseName, extension, "_", "." and two characters, so a base name without
-// extension never matches (such names have no dot). Only two decimal digits
-// count: run_7a.txt and run_-1.txt are no numbers.
+// extension never matches (such names have no dot). The two characters after
+// the "_" are read as the runtime's atoi reads them: leading blanks and a sign
+// are taken, digits up to the first other character, so run_7a.txt is 7,
+// run_+9.txt 9, "run_ 8.txt" 8 and run_xy.txt 0; run_-1.txt is no number,
+// being outside 0 to 99.
 std::optional<int> NumberOfNumberedName(const std::string& name, const std::string& baseName,
                                         const std::string& extension);
 
@@ -34,8 +37,8 @@ NumberRotation PlanNumberRotation(const std::array<bool, kFileNumbers>& used, in
 // The numbered path to write for path, as ComposePath of its drive, directory,
 // base name with "_NN" and extension. The numbers in use are those of the
 // files (not directories) in path's directory; with keep greater than 0 the
-// files that PlanNumberRotation lets go are deleted, failures ignored. The new
-// file itself is not created.
+// numbered names of the numbers that PlanNumberRotation lets go are deleted,
+// failures ignored. The new file itself is not created.
 std::string NumberedFileName(const char* path, int keep);
 
 }  // namespace vantik

@@ -131,7 +131,11 @@ bool ResolvePath(char* buffer, std::size_t capacity, const char* relative) {
 
 std::optional<LongPathLookups> PlanLongPathLookups(const std::string& path) {
     const std::size_t rootEnd = path.rfind(":\\");
-    if (rootEnd == std::string::npos || HasWildcard(path)) return std::nullopt;
+    if (rootEnd == std::string::npos) return std::nullopt;
+    // A wildcard in the last part looks up the first entry it matches; in any
+    // other part the system finds nothing.
+    const char* lastSeparator = FindLastBackslash(path.c_str());
+    if (HasWildcard(path.substr(0, static_cast<std::size_t>(lastSeparator - path.c_str())))) return std::nullopt;
     LongPathLookups plan;
     plan.root = path.substr(0, rootEnd + 1);
     std::string lookup = path;

@@ -46,11 +46,12 @@ bool ResolvePath(char (&buffer)[Capacity], const char* relative = nullptr) {
 
 // How ExpandLongPath looks a path up: root is the text up to the last ":\"
 // (its colon included), kept as written; lookups are the path itself and then
-// each parent down to the first component below the root. Nothing for a path
-// that cannot be expanded that way, which then stays as it is: one without
-// ":\" (C:name, C:, \\server\share\x), one with an empty component (a trailing
-// or doubled backslash), and one with a wildcard, whose lookup would answer
-// some other entry's name.
+// each parent down to the first component below the root; a wildcard in the
+// last component makes the first lookup answer the first entry it matches.
+// Nothing for a path that cannot be expanded that way, which then stays as it
+// is: one without ":\" (C:name, C:, \\server\share\x), one with an empty
+// component (a trailing or doubled backslash), and one with a wildcard before
+// its last component.
 struct LongPathLookups {
     std::string root;
     std::vector<std::string> lookups;

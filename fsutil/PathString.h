@@ -95,7 +95,8 @@ public:
     // The path with each component below its drive as the file system stores
     // it (long names, stored letter case); the drive stays as written. A path
     // without a drive followed by a backslash, or one that names nothing,
-    // comes back as it is.
+    // comes back as it is. A wildcard in the last component gives the name of
+    // the first entry it matches.
     PathString ExpandLongPath() const;
 };
 

@@ -18,9 +18,12 @@ std::string Expanded(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> ReadRegistryString(HKEY root, const std::string& key, const char* valueName) {
+std::optional<std::string> ReadRegistryString(HKEY root, const std::string& key, const char* valueName,
+                                              REGSAM view) {
     UniqueRegistryKey opened;
-    if (::RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, opened.Put()) != ERROR_SUCCESS) return std::nullopt;
+    if (::RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE | view, opened.Put()) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
     DWORD type = 0;
     DWORD size = 0;
     if (::RegQueryValueExA(opened.Get(), valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||

@@ -9,7 +9,9 @@ namespace vantik {
 
 // The string value of a key (valueName null: its default value), an expandable
 // one with its variables expanded; nothing when the key or the value is
-// missing or holds no string.
-std::optional<std::string> ReadRegistryString(HKEY root, const std::string& key, const char* valueName);
+// missing or holds no string. view is added to the access asked for
+// (KEY_WOW64_32KEY or KEY_WOW64_64KEY picks a registry view).
+std::optional<std::string> ReadRegistryString(HKEY root, const std::string& key, const char* valueName,
+                                              REGSAM view = 0);
 
 }  // namespace vantik

@@ -153,8 +153,11 @@ public:
     }
 
 private:
+    // What crossed the exchange directory is named by the file it crossed in.
     void TellSchematicLine(const std::string& line) {
-        for (const char* kind : {"registered ", "received ", "sent ", "unregistered ", "note ", "exit "}) {
+        if (StartsWith(line, "received ")) return Say("schematic", "took from ly_to_sx_pipe: " + line.substr(9));
+        if (StartsWith(line, "sent ")) return Say("schematic", "wrote into sx_to_ly_pipe: " + line.substr(5));
+        for (const char* kind : {"registered ", "unregistered ", "note ", "exit "}) {
             if (StartsWith(line, kind)) return Say("schematic", line);
         }
     }
@@ -206,7 +209,6 @@ private:
     // As an installed host does: the tools come from the add-ins' registration,
     // and the one for "SX" is created by the ProgID its key names.
     bool LoadAddIn() {
-        RegisterHostTypeLibrary();
         const std::vector<RegisteredTool> tools = ListRegisteredTools();
         Narrator::Say("host", "finds " + std::to_string(tools.size()) + " tools under HKEY_LOCAL_MACHINE\\" +
                                   kToolListKey + ":");
@@ -325,8 +327,6 @@ private:
 };
 
 }  // namespace
-
-std::string DefaultSimulatorPath() { return WindowsPath(VANTIK_SXSIM_PROGRAM); }
 
 int PlayDemoSession(const std::string& designDirectory, const std::string& simulatorPath) {
     const ComApartment apartment;

@@ -5,8 +5,8 @@
 
 namespace vantik::refhost {
 
-std::string DefaultSimulatorPath();
-
+// The host's type library must be registered first (RegisterHostTypeLibrary):
+// the add-in reads its events' names from there.
 // Returns the process exit code: 0 when every step of the session happened.
 int PlayDemoSession(const std::string& designDirectory, const std::string& simulatorPath);
 

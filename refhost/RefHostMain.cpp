@@ -51,12 +51,17 @@ int ListTools() {
     return tools.empty() ? 1 : 0;
 }
 
+int PlayDemo(const std::string& designDirectory, const std::string& simulatorPath) {
+    RegisterHostTypeLibrary();
+    return PlayDemoSession(designDirectory, simulatorPath);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "demo" && (argc == 3 || argc == 4)) {
-        return PlayDemoSession(argv[2], argc == 4 ? argv[3] : DefaultSimulatorPath());
+        return PlayDemo(argv[2], argc == 4 ? argv[3] : WindowsPath(VANTIK_SXSIM_PROGRAM));
     }
     if (mode == "hold-link" && argc == 4) return HoldLink(argv[2], std::atoi(argv[3]));
     if (mode == "tools" && argc == 2) return ListTools();

@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         return kExitDone;
     }
+    if (options.version) {
+        std::printf("vantik_sxsim %s\n", VANTIK_VERSION_DOTTED);
+        return kExitDone;
+    }
 
     std::vector<ScenarioStep> steps;
     if (!options.scenarioPath.empty()) {

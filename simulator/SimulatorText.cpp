@@ -187,8 +187,10 @@ OptionsParseResult ParseOptions(const std::vector<std::string>& arguments) {
             options.timeoutSeconds = *seconds;
         } else if (argument == "--quiet") {
             options.quiet = true;
-        } else if (argument == "--help" || argument == "-h") {
+        } else if (argument == "--help" || argument == "-h" || argument == "/?") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else {
             return {options, "unknown argument \"" + argument + "\""};
         }
@@ -221,6 +223,7 @@ OptionsParseResult ParseOptions(const std::vector<std::string>& arguments, const
 const char* UsageText() {
     return "usage: vantik_sxsim [--scenario FILE] [--transcript FILE] [--exchange-dir DIR]\n"
            "                    [--timeout SECONDS] [--quiet] < lycmds\n"
+           "       vantik_sxsim --version | --help\n"
            "Plays the schematic side of the cross-probe exchange. The exchange directory is\n"
            "TLK_SX_XPROBE_DIR when set, else --exchange-dir, else the design directory of\n"
            "the command file. Leaves on $ly_sx_terminate_crossprobe() or a scenario's\n"

@@ -85,7 +85,8 @@ struct SimulatorOptions {
     std::string exchangeDirectory;     // used when TLK_SX_XPROBE_DIR is not set
     std::uint32_t timeoutSeconds = 0;  // 0: no limit
     bool quiet = false;                // transcript lines not echoed to standard output
-    bool help = false;
+    bool help = false;                 // --help, -h or /?
+    bool version = false;              // --version
 };
 
 struct OptionsParseResult {
@@ -94,7 +95,7 @@ struct OptionsParseResult {
 };
 
 // Arguments after the program name: --scenario FILE, --transcript FILE,
-// --exchange-dir DIR, --timeout SECONDS, --quiet, --help.
+// --exchange-dir DIR, --timeout SECONDS, --quiet, --help (-h, /?), --version.
 OptionsParseResult ParseOptions(const std::vector<std::string>& arguments);
 
 // A simulator started by the launch script gets no arguments, so options not

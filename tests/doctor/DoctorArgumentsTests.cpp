@@ -18,6 +18,8 @@ TEST(DoctorArguments, AcceptedCommandLines) {
         bool preferLocal;
         bool json;
         std::string toolName;
+        bool launch = true;
+        HostBits hostBits = HostBits::Either;
     };
     const Case cases[] = {
         {{"C:\\work\\board"}, "C:\\work\\board", false, false, "Design Ostrine"},
@@ -25,6 +27,8 @@ TEST(DoctorArguments, AcceptedCommandLines) {
         {{"C:/my board", "--tool", "Board Ostrine DMS"}, "C:/my board", false, false, "Board Ostrine DMS"},
         {{"--tool", "Design Ostrine DMS", "board"}, "board", false, false, "Design Ostrine DMS"},
         {{"--tool", "Board Ostrine", "--tool", "Design Ostrine", "b"}, "b", false, false, "Design Ostrine"},
+        {{"b", "--no-launch", "--host", "64"}, "b", false, false, "Design Ostrine", false, HostBits::Bits64},
+        {{"--host", "64", "--host", "32", "b"}, "b", false, false, "Design Ostrine", true, HostBits::Bits32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.front());
@@ -34,7 +38,10 @@ TEST(DoctorArguments, AcceptedCommandLines) {
         EXPECT_EQ(parsed.options->preferLocal, c.preferLocal);
         EXPECT_EQ(parsed.options->json, c.json);
         EXPECT_EQ(parsed.options->toolName, c.toolName);
+        EXPECT_EQ(parsed.options->launch, c.launch);
+        EXPECT_EQ(parsed.options->hostBits, c.hostBits);
         EXPECT_FALSE(parsed.helpAsked);
+        EXPECT_FALSE(parsed.versionAsked);
     }
 }
 
@@ -47,6 +54,8 @@ TEST(DoctorArguments, RefusedCommandLinesSayWhy) {
         {{"board", "--verbose"}, "unknown option --verbose"},
         {{"-l", "board"}, "unknown option -l"},
         {{"board", "--tool"}, "--tool needs a tool name"},
+        {{"board", "--host"}, "--host needs 32 or 64"},
+        {{"board", "--host", "x64"}, "--host needs 32 or 64, not x64"},
         {{"board", "--tool", "board ostrine"},
          "unknown tool \"board ostrine\" (tools: \"Design Ostrine\", \"Board Ostrine\", \"Design Ostrine DMS\", "
          "\"Board Ostrine DMS\")"},
@@ -59,13 +68,22 @@ TEST(DoctorArguments, RefusedCommandLinesSayWhy) {
     }
 }
 
-TEST(DoctorArguments, HelpWinsOverEverythingElse) {
-    for (const Arguments& arguments : {Arguments{"--help"}, Arguments{"a", "b", "-h"}}) {
+// "/?" is the Windows way to ask, never a design directory.
+TEST(DoctorArguments, HelpAndVersionWinOverEverythingElse) {
+    for (const Arguments& arguments : {Arguments{"--help"}, Arguments{"a", "b", "-h"}, Arguments{"/?"},
+                                       Arguments{"--version", "/?"}}) {
         const ParsedArguments parsed = ParseArguments(arguments);
-        EXPECT_TRUE(parsed.helpAsked);
+        EXPECT_TRUE(parsed.helpAsked) << arguments.front();
+        EXPECT_FALSE(parsed.options);
+    }
+    for (const Arguments& arguments : {Arguments{"--version"}, Arguments{"--tool", "--version"}}) {
+        const ParsedArguments parsed = ParseArguments(arguments);
+        EXPECT_TRUE(parsed.versionAsked);
+        EXPECT_FALSE(parsed.helpAsked);
         EXPECT_FALSE(parsed.options);
     }
     EXPECT_EQ(UsageText().rfind(UsageLine(), 0), 0u);
+    EXPECT_EQ(VersionLine(), std::string("vantik-doctor ") + VANTIK_VERSION_DOTTED + "\n");
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ TEST(RegistrationLookup, EachLinkOfTheChainFromProgIdToServerFile) {
     registration = ReadRegistration(classes.Get(), "Vantik.SX");
     EXPECT_EQ(registration.serverPath, server);
     EXPECT_TRUE(registration.serverExists);
+    EXPECT_EQ(registration.machine, ServerMachine::Other) << "ten bytes are no DLL";
 
     // An expandable value names the file its variables expand to.
     test::ScopedEnvironment folder("VANTIK_DOCTOR_TEST_FOLDER", scratch.Root().c_str());
@@ -87,6 +88,21 @@ TEST(RegistrationLookup, EachLinkOfTheChainFromProgIdToServerFile) {
 
     // Another ProgID under the same root is not the add-in's.
     EXPECT_EQ(ReadRegistration(classes.Get(), "Vantik.SX.2").state, RegistrationState::NotRegistered);
+}
+
+// A host loads only a DLL of its own bitness: the PE header tells which.
+TEST(RegistrationLookup, MachineOfTheServerFile) {
+    char program[MAX_PATH] = {};
+    ASSERT_GT(::GetModuleFileNameA(nullptr, program, sizeof program), 0u);
+#ifdef _WIN64
+    EXPECT_EQ(MachineOf(program), ServerMachine::X64);
+#else
+    EXPECT_EQ(MachineOf(program), ServerMachine::X86);
+#endif
+    test::ScratchDirectory scratch;
+    ASSERT_TRUE(test::WriteBytes(scratch.Path("short.DLL"), "MZ"));
+    EXPECT_EQ(MachineOf(scratch.Path("short.DLL")), ServerMachine::Other);
+    EXPECT_EQ(MachineOf(scratch.Path("missing.DLL")), ServerMachine::Unknown);
 }
 
 }  // namespace

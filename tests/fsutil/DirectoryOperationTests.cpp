@@ -302,21 +302,24 @@ TEST_F(MakePath, ForeseenWithoutMakingAnythingAsMakePathThenAnswers) {
     struct Case {
         std::string path;
         DirectoryResult foreseen;
+        std::string deepestExisting;  // where the first new level goes; only with Success
     };
     // The one that makes levels comes last, so each outlook meets the same tree.
     const Case cases[] = {
-        {scratch.Path("existing"), DirectoryResult::AlreadyDirectory},
-        {scratch.Path(R"(existing\)"), DirectoryResult::AlreadyDirectory},
-        {scratch.Path(R"(blocker\sub)"), DirectoryResult::CreateDirectoryFailed},
-        {scratch.Path("blocker"), DirectoryResult::CreateDirectoryFailed},
-        {R"(work\x)", DirectoryResult::NotAnAbsolutePath},
-        {R"(\\server\share)", DirectoryResult::CreateDirectoryFailed},
-        {scratch.Path(R"(existing\new\deeper)"), DirectoryResult::Success},
+        {scratch.Path("existing"), DirectoryResult::AlreadyDirectory, ""},
+        {scratch.Path(R"(existing\)"), DirectoryResult::AlreadyDirectory, ""},
+        {scratch.Path(R"(blocker\sub)"), DirectoryResult::CreateDirectoryFailed, ""},
+        {scratch.Path("blocker"), DirectoryResult::CreateDirectoryFailed, ""},
+        {R"(work\x)", DirectoryResult::NotAnAbsolutePath, ""},
+        {R"(\\server\share)", DirectoryResult::CreateDirectoryFailed, ""},
+        {scratch.Path(R"(existing\new\deeper)"), DirectoryResult::Success, scratch.Path(R"(existing\)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         DirectoryOperation operation{c.path};
-        EXPECT_EQ(operation.ForeseeMakePath(), c.foreseen);
+        std::string deepestExisting;
+        EXPECT_EQ(operation.ForeseeMakePath(&deepestExisting), c.foreseen);
+        EXPECT_EQ(deepestExisting, c.deepestExisting);
         EXPECT_EQ(scratch.Names(), (Names{"blocker", "existing"}));
         EXPECT_EQ(scratch.Names("existing"), Names{});
         EXPECT_EQ(operation.MakePath(), c.foreseen);

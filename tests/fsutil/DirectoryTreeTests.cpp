@@ -386,15 +386,14 @@ TEST_F(DirectoryTree, FindFileInTreeIgnoresCaseAndTakesTheFirstDepthFirst) {
 
 class Backups : public DirectoryTree {
 protected:
-    // a.txt with its backup, a backup whose original is missing, a file named
-    // only ".bak", and the same below in sub.
+    // a.txt with its backup, a backup whose original is missing, and the
+    // same below in sub.
     void MakeBackups(const std::string& top) const {
         scratch.MakeDirectory(top);
         scratch.MakeDirectory(top + R"(\sub)");
         File(top + R"(\a.txt)", "current");
         File(top + R"(\a.txt.bak)", "saved");
         File(top + R"(\B.TXT.BAK)", "saved B");
-        File(top + R"(\.bak)", "not a backup");
         File(top + R"(\sub\c.txt)", "current c");
         File(top + R"(\sub\c.txt.bak)", "saved c");
     }
@@ -406,10 +405,9 @@ TEST_F(Backups, RestoreCopiesBackBelowOnlyWithRecurse) {
         SCOPED_TRACE(top);
         MakeBackups(top);
         EXPECT_TRUE(Operation(top).RestoreBackups("bak", recurse));
-        EXPECT_EQ(scratch.Names(top), (Names{".bak", "B.TXT", "a.txt", "sub"}));
+        EXPECT_EQ(scratch.Names(top), (Names{"B.TXT", "a.txt", "sub"}));
         EXPECT_EQ(ReadBytes(scratch.Path(top + R"(\a.txt)")), "saved");
         EXPECT_EQ(ReadBytes(scratch.Path(top + R"(\B.TXT)")), "saved B");
-        EXPECT_EQ(ReadBytes(scratch.Path(top + R"(\.bak)")), "not a backup");
         EXPECT_EQ(scratch.Names(top + R"(\sub)"), recurse ? Names{"c.txt"} : (Names{"c.txt", "c.txt.bak"}));
         EXPECT_EQ(ReadBytes(scratch.Path(top + R"(\sub\c.txt)")), recurse ? "saved c" : "current c");
     }
@@ -421,10 +419,36 @@ TEST_F(Backups, DiscardDeletesBackupsBelowOnlyWithRecurse) {
         SCOPED_TRACE(top);
         MakeBackups(top);
         EXPECT_TRUE(Operation(top).DiscardBackups("BAK", recurse));
-        EXPECT_EQ(scratch.Names(top), (Names{".bak", "a.txt", "sub"}));
+        EXPECT_EQ(scratch.Names(top), (Names{"a.txt", "sub"}));
         EXPECT_EQ(ReadBytes(scratch.Path(top + R"(\a.txt)")), "current");
         EXPECT_EQ(scratch.Names(top + R"(\sub)"), recurse ? Names{"c.txt"} : (Names{"c.txt", "c.txt.bak"}));
         EXPECT_EQ(ReadBytes(scratch.Path(top + R"(\sub\c.txt)")), "current c");
+    }
+}
+
+// A file named only by the suffix is a backup of its directory: discarded
+// like any other, and a restore cannot copy it over a directory.
+TEST_F(Backups, FileNamedOnlyBySuffixIsABackup) {
+    struct Case {
+        const char* name;
+        bool restore;
+        bool result;
+        Names remaining;
+    };
+    const Case cases[] = {
+        {"discard", false, true, {"a.txt"}},
+        {"restore", true, false, {".BAK", "a.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch.MakeDirectory(c.name);
+        File(std::string(c.name) + R"(\.BAK)", "only a suffix");
+        File(std::string(c.name) + R"(\a.txt)", "current");
+        const DirectoryOperation operation = Operation(c.name);
+        EXPECT_EQ(c.restore ? operation.RestoreBackups("bak", false) : operation.DiscardBackups("bak", false),
+                  c.result);
+        EXPECT_EQ(scratch.Names(c.name), c.remaining);
+        EXPECT_EQ(ReadBytes(scratch.Path(std::string(c.name) + R"(\a.txt)")), "current");
     }
 }
 
@@ -436,7 +460,7 @@ TEST_F(Backups, RefusalsAndFailuresAnswerFalseAndKeepTheRecord) {
     EXPECT_FALSE(operation.RestoreBackups(nullptr, true));
     EXPECT_FALSE(operation.DiscardBackups("", true));
     EXPECT_FALSE(Operation("nothing").RestoreBackups("bak", true));
-    EXPECT_EQ(scratch.Names("set").size(), 5u);
+    EXPECT_EQ(scratch.Names("set").size(), 4u);
 
     scratch.MakeDirectory(R"(set\sub\d.txt)");  // in the way of the restored file
     File(R"(set\sub\d.txt.bak)", "saved d");
@@ -492,8 +516,13 @@ TEST_F(DirectoryTree, NumberedFileNameRotation) {
         {"after 99, nothing deleted", "run.txt", {"run_50.txt", "run_99.txt"}, 0, "run_00.txt",
          {"run_50.txt", "run_99.txt"}},
         {"no extension", "run", {"run_00", "run_05"}, 2, "run_00", {"run_00", "run_05"}},
-        {"others do not count", "run.txt", {"RUN_30.txt", "run_7a.txt", "run_20.doc", "run_02.txt", "run_40.txt\\"},
-         1, "run_03.txt", {"RUN_30.txt", "run_20.doc", "run_40.txt", "run_7a.txt"}},
+        {"others do not count", "run.txt", {"RUN_30.txt", "run_20.doc", "run_02.txt", "run_40.txt\\"}, 1,
+         "run_03.txt", {"RUN_30.txt", "run_20.doc", "run_40.txt"}},
+        {"numbers as atoi reads them", "run.txt",
+         {"run_03.txt", "run_07.txt", "run_7a.txt", "run_+9.txt", "run_ 8.txt"}, 0, "run_10.txt",
+         {"run_ 8.txt", "run_+9.txt", "run_03.txt", "run_07.txt", "run_7a.txt"}},
+        {"a number goes by its own name", "run.txt", {"run_03.txt", "run_07.txt", "run_7a.txt", "run_+9.txt"}, 2,
+         "run_10.txt", {"run_+9.txt", "run_7a.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -129,6 +129,13 @@ TEST_F(CodePage, ResolvingAndLongPathLookupsSkipSecondByte) {
     const std::optional<LongPathLookups> plan = PlanLongPathLookups("C:\\a\x95\x5C" "b\\f.txt");
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->lookups, (std::vector<std::string>{"C:\\a\x95\x5C" "b\\f.txt", "C:\\a\x95\x5C" "b"}));
+
+    // A wildcard after a second byte 0x5C stands in the last component, which
+    // may hold one; one before the last real backslash may not.
+    const std::optional<LongPathLookups> wildcard = PlanLongPathLookups("C:\\a\\\x95\x5C*");
+    ASSERT_TRUE(wildcard.has_value());
+    EXPECT_EQ(wildcard->lookups, (std::vector<std::string>{"C:\\a\\\x95\x5C*", "C:\\a"}));
+    EXPECT_FALSE(PlanLongPathLookups("C:\\a\x95\x5C*\\b").has_value());
 }
 
 }  // namespace

@@ -153,6 +153,25 @@ TEST_F(PathLookup, ExpandLongPathOfShortNameGivesStoredNames) {
     EXPECT_EQ(PathString(shouting).ExpandLongPath().str(), storedCase);
 }
 
+// The last component's wildcard is looked up like a name: the first entry it
+// matches gives the stored name.
+TEST_F(PathLookup, ExpandLongPathOfWildcardGivesFirstMatch) {
+    scratch.MakeDirectory("Long Directory Name");
+    const std::string file = scratch.MakeFile(R"(Long Directory Name\Board Layout.attr)");
+    const struct {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {scratch.Path("long*"), scratch.Path("Long Directory Name")},
+        {scratch.Path(R"(long directory name\*.attr)"), file},
+        {scratch.Path(R"(long directory name\board?layout.ATTR)"), file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(PathString(c.path).ExpandLongPath().str(), c.expected);
+    }
+}
+
 TEST_F(PathLookup, ExpandLongPathEndsAndLeavesOtherPathsAsTheyAre) {
     scratch.MakeDirectory("Long Directory Name");
     ChangeTo(Here());
@@ -160,7 +179,8 @@ TEST_F(PathLookup, ExpandLongPathEndsAndLeavesOtherPathsAsTheyAre) {
     const std::string cases[] = {
         scratch.Path(R"(Long Directory Name\missing.txt)"),
         scratch.Path(R"(long directory name\)"),
-        scratch.Path("long*"),
+        scratch.Path("nothing*"),
+        scratch.Path(R"(long*\missing.txt)"),
         "long directory name",
         drive + "long directory name",  // drive-relative, naming an existing directory
         drive + "\\",

@@ -98,8 +98,10 @@ TEST(PathRules, LongPathLookupsFromWholePathUpToTheDrive) {
         {R"(C:\)", false, "", {}},
         {R"(C:\a\)", false, "", {}},
         {R"(C:\a\\b)", false, "", {}},
-        {R"(C:\a\*.txt)", false, "", {}},
-        {R"(C:\a\b?)", false, "", {}},
+        {R"(C:\a\*.txt)", true, "C:", {R"(C:\a\*.txt)", R"(C:\a)"}},
+        {R"(C:\a\b?)", true, "C:", {R"(C:\a\b?)", R"(C:\a)"}},
+        {R"(C:\a*\b)", false, "", {}},
+        {R"(C:\?\b\c)", false, "", {}},
         {R"(\\srv\share\x)", false, "", {}},
         {R"(name:stream\x)", false, "", {}},
     };
@@ -113,7 +115,7 @@ TEST(PathRules, LongPathLookupsFromWholePathUpToTheDrive) {
     }
 }
 
-TEST(NumberedNames, OnlyExactNamesWithTwoDigitsCount) {
+TEST(NumberedNames, ExactNamesCountWithTheirTwoCharactersReadAsAtoiReadsThem) {
     struct Case {
         const char* name;
         const char* baseName;
@@ -128,8 +130,11 @@ TEST(NumberedNames, OnlyExactNamesWithTwoDigitsCount) {
         {"run_07.TXT", "run", "txt", -1},
         {"run_7.txt", "run", "txt", -1},
         {"run_007.txt", "run", "txt", -1},
-        {"run_7a.txt", "run", "txt", -1},
-        {"run_ 7.txt", "run", "txt", -1},
+        {"run_7a.txt", "run", "txt", 7},
+        {"run_ 8.txt", "run", "txt", 8},
+        {"run_+9.txt", "run", "txt", 9},
+        {"run_xy.txt", "run", "txt", 0},
+        {"run_-0.txt", "run", "txt", 0},
         {"run_-1.txt", "run", "txt", -1},
         {"run-07.txt", "run", "txt", -1},
         {"run_07.txt.bak", "run", "txt", -1},

@@ -1,19 +1,25 @@
 #!/bin/bash
-# The shipped add-in is a 32-bit PE DLL without symbols, with its four exports at
-# fixed ordinals and its registry script, type library, string table and version
-# record inside. The resources are read back by the resource compiler, which
-# decodes the file's resource section on its own.
+# A shipped add-in is a PE DLL of its bitness without symbols, with its four
+# exports at fixed ordinals and its registry script, type library, string table
+# and version record inside. The resources are read back by the resource
+# compiler, which decodes the file's resource section on its own.
+#   check-product-dll.sh DLL x86|x64
 set -euo pipefail
 dll=$1
-objdump=i686-w64-mingw32-objdump
-windres=i686-w64-mingw32-windres
+case ${2:-x86} in
+    x86) triple=i686-w64-mingw32 format=pei-i386 architecture="i386" kind="PE32 i386" ;;
+    x64) triple=x86_64-w64-mingw32 format=pei-x86-64 architecture="i386:x86-64" kind="PE32+ x86-64" ;;
+    *) echo "usage: check-product-dll.sh DLL x86|x64" >&2; exit 2 ;;
+esac
+objdump=$triple-objdump
+windres=$triple-windres
 fail() { echo "FAIL: $*"; exit 1; }
 
 [[ -f "$dll" ]] || fail "no product DLL at $dll"
 [[ "$(basename "$dll")" == "VantikToolSX.DLL" ]] || fail "file name is $(basename "$dll")"
-header=$($objdump -f "$dll")
-grep -q "file format pei-i386" <<<"$header" || fail "not a PE32 file: $header"
-grep -q "architecture: i386" <<<"$header" || fail "not Intel 80386: $header"
+header=$($objdump -f "$dll" 2>&1) || fail "not a $kind file: $header"
+grep -q "file format $format\$" <<<"$header" || fail "not a $kind file: $header"
+grep -q "architecture: $architecture," <<<"$header" || fail "not $architecture: $header"
 
 sections=$($objdump -h "$dll")
 ! grep -q '\.debug' <<<"$sections" || fail "debug sections left in the file"
@@ -85,4 +91,4 @@ for line in ' FILEVERSION 1, 0, 0, 1' ' PRODUCTVERSION 1, 0, 0, 1' '    BLOCK "0
     expect_line "$version" "$line" "version record"
 done
 
-echo "PASS: $dll ($(stat -c %s "$dll") bytes) is PE32 i386 without symbols, exports ordinals 1 to 4 and carries its resources"
+echo "PASS: $dll ($(stat -c %s "$dll") bytes) is $kind without symbols, exports ordinals 1 to 4 and carries its resources"

@@ -158,6 +158,9 @@ TEST(ParseOptions, EveryOptionAndTheMistakes) {
     EXPECT_EQ(all.options.timeoutSeconds, 30u);
     EXPECT_TRUE(all.options.quiet);
     EXPECT_FALSE(all.options.help);
+    EXPECT_FALSE(all.options.version);
+    for (const char* help : {"--help", "-h", "/?"}) EXPECT_TRUE(ParseOptions({"--quiet", help}).options.help) << help;
+    EXPECT_TRUE(ParseOptions({"--version"}).options.version);
 
     struct Case { std::vector<std::string> arguments; const char* error; };
     const Case cases[] = {

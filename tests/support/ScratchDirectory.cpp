@@ -2,43 +2,25 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <direct.h>
 #include <io.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "fsutil/PathChecks.h"
 #include "fsutil/UniqueResource.h"
+#include "tests/support/TestFiles.h"
 
 namespace vantik::test {
 
 namespace {
 
 bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
-
-std::string CurrentDirectory() {
-    char buffer[MAX_PATH * 2];
-    return _getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
-}
-
-// The Unix name of a Windows path, when running under Wine.
-std::string UnixFileName(const std::string& windowsPath) {
-    using ToUnix = char*(CDECL*)(const wchar_t*);
-    auto toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (toUnix == nullptr) return "";
-    std::wstring wide(windowsPath.size() + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(),
-                                           static_cast<int>(wide.size()));
-    if (length == 0) return "";
-    char* unixName = toUnix(wide.c_str());
-    if (unixName == nullptr) return "";
-    std::string result(unixName);
-    HeapFree(GetProcessHeap(), 0, unixName);
-    return result;
-}
 
 // Wine starts a native program without waiting for it to finish, so the
 // caller waits for the effect instead.
@@ -59,7 +41,7 @@ bool RunNative(std::string commandLine) {
 std::string UnixNameOfEntry(const std::string& windowsPath) {
     const std::size_t backslash = windowsPath.find_last_of('\\');
     if (backslash == std::string::npos) return "";
-    const std::string directory = UnixFileName(windowsPath.substr(0, backslash));
+    const std::string directory = HostPathOfWinePath(windowsPath.substr(0, backslash));
     return directory.empty() ? "" : directory + "/" + windowsPath.substr(backslash + 1);
 }
 
@@ -112,11 +94,64 @@ bool WaitUntilWritable(const std::string& path, bool writable) {
 }
 
 bool ChangeWritePermission(const std::string& path, bool writable) {
-    const std::string unixName = UnixFileName(path);
+    const std::string unixName = HostPathOfWinePath(path);
     if (unixName.empty()) return false;
     if (!RunNative(std::string("chmod ") + (writable ? "u+w" : "a-w") + " \"" + unixName + "\""))
         return false;
     return WaitUntilWritable(path, writable);
+}
+
+// RunNative cannot wait for a program of the system (Wine gives no handle to
+// one): what it does is awaited by its effect.
+bool WaitFor(const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+bool CanWriteInto(const std::string& path) {
+    if (IsDirectoryPath(path)) {
+        const std::string probe = path + "\\scratch-probe";
+        return static_cast<bool>(UniqueHandle(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                          FILE_FLAG_DELETE_ON_CLOSE, nullptr)));
+    }
+    return static_cast<bool>(UniqueHandle(
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)));
+}
+
+bool SetImmutable(const std::string& path, bool immutable) {
+    const std::string unixName = HostPathOfWinePath(path);
+    if (unixName.empty() ||
+        !RunNative(std::string("chattr ") + (immutable ? "+i" : "-i") + " \"" + unixName + "\"")) {
+        return false;
+    }
+    return WaitFor([&] { return CanWriteInto(path) != immutable; });
+}
+
+constexpr std::uint64_t kFullDriveBytes = 64 * 1024;
+
+// Nothing when the system does not tell.
+std::optional<std::uint64_t> DriveSize(const std::string& directory) {
+    ULARGE_INTEGER total{};
+    if (!GetDiskFreeSpaceExA(directory.c_str(), nullptr, &total, nullptr)) return std::nullopt;
+    return total.QuadPart;
+}
+
+// Writes until the drive takes no more, and never more than twice the size
+// it should have, whatever drive it turns out to be.
+void Fill(const std::string& directory) {
+    const UniqueHandle file(CreateFileA((directory + "\\filling").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::string block(4096, 'f');
+    DWORD written = 0;
+    for (std::uint64_t total = 0; file && total < 2 * kFullDriveBytes; total += block.size()) {
+        if (!WriteFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &written, nullptr) ||
+            written != block.size()) {
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -131,6 +166,12 @@ ScratchDirectory::ScratchDirectory() {
 }
 
 ScratchDirectory::~ScratchDirectory() {
+    for (const std::string& mount : mounts_) {
+        if (RunNative("umount \"" + HostPathOfWinePath(mount) + "\"")) {
+            WaitFor([&] { return DriveSize(mount).value_or(0) > kFullDriveBytes; });
+        }
+    }
+    for (const std::string& path : immutables_) SetImmutable(path, false);
     for (const std::string& directory : readOnlyDirectories_) ChangeWritePermission(directory, true);
     RemoveScratchTree(root_);
 }
@@ -166,8 +207,28 @@ bool ScratchDirectory::MakeReadOnlyDirectory(const std::string& relative) {
     return ChangeWritePermission(full, false);
 }
 
+bool ScratchDirectory::MakeImmutable(const std::string& relative) {
+    const std::string full = Path(relative);
+    immutables_.push_back(full);
+    return SetImmutable(full, true);
+}
+
+bool ScratchDirectory::MakeFullDriveDirectory(const std::string& relative) {
+    const std::string full = MakeDirectory(relative);
+    const std::string unixName = HostPathOfWinePath(full);
+    if (unixName.empty() ||
+        !RunNative("mount -t tmpfs -o size=" + std::to_string(kFullDriveBytes) + " tmpfs \"" + unixName + "\"")) {
+        return false;
+    }
+    mounts_.push_back(full);
+    if (!WaitFor([&] { return DriveSize(full).value_or(kFullDriveBytes + 1) <= kFullDriveBytes; })) return false;
+    Fill(full);
+    ULARGE_INTEGER available{};
+    return GetDiskFreeSpaceExA(full.c_str(), &available, nullptr, nullptr) && available.QuadPart == 0;
+}
+
 bool ScratchDirectory::MakeDirectoryLink(const std::string& relative, const std::string& target) const {
-    const std::string unixTarget = UnixFileName(Path(target));
+    const std::string unixTarget = HostPathOfWinePath(Path(target));
     const std::string unixLink = UnixNameOfEntry(Path(relative));
     if (unixTarget.empty() || unixLink.empty()) return false;
     if (!RunNative("ln -s \"" + unixTarget + "\" \"" + unixLink + "\"")) return false;

@@ -29,6 +29,16 @@ public:
     // be arranged on this system.
     bool MakeReadOnlyDirectory(const std::string& relative);
 
+    // A file or directory made immutable by the system's chattr: no open for
+    // writing, and in a directory no file made, deleted or renamed, whatever
+    // the rights (as for an administrator). False when that cannot be arranged.
+    bool MakeImmutable(const std::string& relative);
+
+    // A directory on a drive of its own that is full: a tmpfs of 64 KiB
+    // mounted there and filled. False when that cannot be arranged here (it
+    // takes an administrator of the system).
+    bool MakeFullDriveDirectory(const std::string& relative);
+
     // A symbolic link at relative to the directory target (relative to the
     // root too), made by the system's own ln. False when that cannot be done.
     bool MakeDirectoryLink(const std::string& relative, const std::string& target) const;
@@ -39,6 +49,8 @@ public:
 private:
     std::string root_;
     std::vector<std::string> readOnlyDirectories_;
+    std::vector<std::string> immutables_;
+    std::vector<std::string> mounts_;
 };
 
 }  // namespace vantik::test

@@ -103,6 +103,22 @@ std::string WinePathOfHostPath(const std::string& hostPath) {
     return path;
 }
 
+std::string HostPathOfWinePath(const std::string& winePath) {
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr) return "";
+    std::wstring wide(winePath.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, winePath.c_str(), -1, wide.data(),
+                                           static_cast<int>(wide.size()));
+    if (length == 0) return "";
+    char* unixName = toUnix(wide.c_str());
+    if (unixName == nullptr) return "";
+    std::string result(unixName);
+    HeapFree(GetProcessHeap(), 0, unixName);
+    return result;
+}
+
 std::vector<std::string> Lines(const std::string& bytes) {
     std::vector<std::string> lines;
     size_t start = 0;

@@ -67,5 +67,8 @@ std::string Expand(std::string text, const std::string& key, const std::string& 
 
 // A build-host path ("/work/x") as this Wine process opens it ("Z:\work\x").
 std::string WinePathOfHostPath(const std::string& hostPath);
+// And the other way: the build host's name of a path this process opens
+// ("Z:\work\x" gives "/work/x"); empty when it has none (not under Wine).
+std::string HostPathOfWinePath(const std::string& winePath);
 
 }  // namespace vantik::test
