@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fsutil/PathResolution.h"
 #include "fsutil/UniqueResource.h"
 
 namespace vantik::test {
@@ -24,21 +25,7 @@ std::string CurrentDirectory() {
 }
 
 // The Unix name of a Windows path, when running under Wine.
-std::string UnixFileName(const std::string& windowsPath) {
-    using ToUnix = char*(CDECL*)(const wchar_t*);
-    auto toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (toUnix == nullptr) return "";
-    std::wstring wide(windowsPath.size() + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide.data(),
-                                           static_cast<int>(wide.size()));
-    if (length == 0) return "";
-    char* unixName = toUnix(wide.c_str());
-    if (unixName == nullptr) return "";
-    std::string result(unixName);
-    HeapFree(GetProcessHeap(), 0, unixName);
-    return result;
-}
+std::string UnixFileName(const std::string& windowsPath) { return UnixPathOf(windowsPath).value_or(""); }
 
 // Wine starts a native program without waiting for it to finish, so the
 // caller waits for the effect instead.
@@ -164,6 +151,25 @@ bool ScratchDirectory::MakeReadOnlyDirectory(const std::string& relative) {
     const std::string full = MakeDirectory(relative);
     readOnlyDirectories_.push_back(full);
     return ChangeWritePermission(full, false);
+}
+
+std::string ScratchDirectory::MakeScript(const std::string& relative, const std::string& text) const {
+    const std::string full = Path(relative);
+    {
+        const UniqueFile file(std::fopen(full.c_str(), "wb"));
+        if (!file || std::fwrite(text.data(), 1, text.size(), file.Get()) != text.size()) return "";
+    }
+    const std::string unixName = UnixFileName(full);
+    const std::string ready = full + ".ready";
+    // The native chmod is not waited for: it says when it is done.
+    if (unixName.empty() || !RunNative("sh -c \"chmod +x '" + unixName + "' && touch '" + unixName + ".ready'\"")) {
+        return "";
+    }
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (DeleteFileA(ready.c_str())) return full;
+        Sleep(50);
+    }
+    return "";
 }
 
 bool ScratchDirectory::MakeDirectoryLink(const std::string& relative, const std::string& target) const {

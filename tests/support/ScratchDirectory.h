@@ -22,6 +22,10 @@ public:
 
     std::string MakeFile(const std::string& relative, std::size_t size = 0) const;
     std::string MakeDirectory(const std::string& relative) const;
+    // A file the machine's own shell can run (Unix execute permission, which
+    // a file made by a Windows program lacks under Wine). Empty when that
+    // cannot be arranged.
+    std::string MakeScript(const std::string& relative, const std::string& text) const;
     // A read-only file through its attribute.
     std::string MakeReadOnlyFile(const std::string& relative) const;
     // A directory without write permission (Unix mode bits under Wine, as the
