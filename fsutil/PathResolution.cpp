@@ -134,6 +134,12 @@ std::optional<std::string> CurrentDirectory() {
     }
 }
 
+bool IsRelativePath(std::string_view path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (!path.empty() && separator(path[0])) return false;
+    return !(path.size() >= 3 && path[1] == ':' && separator(path[2]));
+}
+
 std::optional<std::string> FullPathName(const std::string& path) {
     if (path.empty()) return std::nullopt;
     std::string full(MAX_PATH, '\0');

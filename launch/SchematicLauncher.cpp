@@ -26,12 +26,6 @@ bool WriteTextFile(const char* name, const std::string& text) {
     return file && WriteFlushAndClose(RuntimeStreamCalls{}, file.Release(), text);
 }
 
-bool IsRelativePath(const std::string& path) {
-    const bool rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');
-    const bool withDrive = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-    return !rooted && !withDrive;
-}
-
 // The TLK_HOME value that the shell and the schematic tool get: a relative one
 // was checked against the current directory of the moment, which the launch
 // changes, so they get it made full against that directory, as the shell

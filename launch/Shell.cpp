@@ -13,13 +13,6 @@ constexpr const char* kShellNames[] = {"sh.exe", "sh"};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Rooted ("\x", "/x", "\\server\share") or a drive with its separator ("C:\x").
-bool NamesAFixedPlace(std::string_view directory) {
-    if (directory.empty()) return false;
-    if (IsSeparator(directory[0])) return true;
-    return directory.size() >= 3 && directory[1] == ':' && IsSeparator(directory[2]);
-}
-
 std::string_view WithoutQuotes(std::string_view entry) {
     if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') return entry.substr(1, entry.size() - 2);
     return entry;
@@ -38,7 +31,7 @@ std::vector<std::string> ShellCandidates(std::string_view searchPath) {
         const std::size_t end = searchPath.find(';');
         const std::string_view directory = WithoutQuotes(searchPath.substr(0, end));
         searchPath = end == std::string_view::npos ? std::string_view() : searchPath.substr(end + 1);
-        if (!NamesAFixedPlace(directory)) continue;
+        if (IsRelativePath(directory)) continue;
         std::string prefix(directory);
         if (!IsSeparator(prefix.back())) prefix += '\\';
         for (const char* name : kShellNames) candidates.push_back(prefix + name);

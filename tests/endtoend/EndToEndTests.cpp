@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "coordination/ExchangeDirectory.h"
 #include "coordination/LockFileText.h"
+#include "fsutil/PathResolution.h"
 #include "tests/addin/HostFixture.h"
 #include "tests/simulator/SimulatorProcess.h"
 #include "tests/support/MessageBoxWatcher.h"
@@ -232,6 +234,37 @@ TEST_F(LaunchTest, DesignDirectoriesWithBlanksOrShellMetacharactersLaunchAndRunN
         EXPECT_TRUE(WaitUntilTheSimulatorHasEnded());
         EXPECT_EQ(scratch.Names(name), (std::vector<std::string>{"launchSX.sh", "lycmds"}));
     }
+}
+
+// A host under Wine finds TMPDIR as a Unix path while its current drive is C:.
+// The add-in, its lock file, the script's export and the schematic tool must
+// name one directory, and link end, after the launch made the design directory
+// (on another drive) current, must find this process's entry there.
+TEST_F(LaunchTest, LocalExchangeUnderAUnixStyleTemporaryDirectoryIsOneDirectoryForBothSides) {
+    ScopedEnvironment toolHome("TLK_HOME", VANTIK_SXSIM_HOME);
+    const std::string temporary = scratch.MakeDirectory("temp");
+    const std::optional<std::string> unixTemporary = UnixPathOf(temporary);
+    ASSERT_TRUE(unixTemporary) << "not under Wine";
+    ScopedEnvironment tmpdir("TMPDIR", unixTemporary->c_str());
+    ScopedEnvironment local("TLK_SX_XPROBE_DIR", "-local");
+    ASSERT_TRUE(::SetCurrentDirectoryA("C:\\windows"));
+    const std::string exchange = temporary + "\\sx_xprobe\\" + LastDesignComponent(designDirectory) + "\\";
+    UseScenario("wait-for " + SelectInstances("\"I1\"") + "\n");
+
+    MessageBoxWatcher watcher;
+    ComPtr<IHostToolLink> tool = NewTool();
+    ASSERT_EQ(StartLink(tool.Get(), designDirectory, VARIANT_TRUE), S_OK);
+    const int simulatorId = PumpUntilRegistered();
+    ASSERT_NE(simulatorId, 0) << ReadFileBytes(transcript.Path());
+    EXPECT_TRUE(transcript.Has("exported TLK_SX_XPROBE_DIR=" + WithSlashes(exchange)));
+    EXPECT_TRUE(transcript.Has("registered SX " + std::to_string(simulatorId) + " pcb_design_vpt in " + exchange));
+    SelectAndExpectReceived();
+
+    EXPECT_EQ(tool->EndLink(), S_OK);
+    EXPECT_TRUE(PumpUntilTranscriptHas("exit 0 the layout side ended the link"));
+    EXPECT_TRUE(WaitUntilTheSimulatorHasEnded());
+    EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Boxes()[0].text;
+    EXPECT_TRUE(ParseLockEntries(ReadFileBytes(exchange + "sx_ly.lock")).empty());
 }
 
 TEST_F(LaunchTest, WithoutAShellOnTheSearchPathTheLinkIsRefusedWithMessage104) {
