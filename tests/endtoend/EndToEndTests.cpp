@@ -136,6 +136,46 @@ TEST_F(EndToEndTest, LinkEndTellsTheSchematicSideWhichLeavesAndRemovesItsEntry) 
     EXPECT_TRUE(LockEntriesNow().empty()) << ReadFileBytes(Exchange("sx_ly.lock"));
 }
 
+// How often the host was asked to select each of the instances M1 to M<count>,
+// written so that a failure names what was lost and what was applied twice.
+std::string LostAndDoubled(const std::vector<std::string>& calls, int count) {
+    std::vector<int> applications(static_cast<std::size_t>(count) + 1, 0);
+    for (const std::string& call : calls) {
+        if (call.rfind("SelectInstance M", 0) != 0) continue;
+        const int number = std::atoi(call.c_str() + std::strlen("SelectInstance M"));
+        if (number >= 1 && number <= count) ++applications[static_cast<std::size_t>(number)];
+    }
+    int lost = 0;
+    int doubled = 0;
+    for (int number = 1; number <= count; ++number) {
+        lost += applications[static_cast<std::size_t>(number)] == 0;
+        doubled += applications[static_cast<std::size_t>(number)] > 1;
+    }
+    return std::to_string(lost) + " lost, " + std::to_string(doubled) + " applied more than once";
+}
+
+// The schematic side writes the incoming file as real programs do: a stream
+// kept open (sharing reading and writing, and also deletion), or a writer that
+// opens, appends and closes for each message. 2,000 messages, one every 2 ms,
+// while the add-in polls: every one is applied exactly once.
+TEST_F(EndToEndTest, EveryMessageOfEveryKindOfWriterIsAppliedExactlyOnce) {
+    constexpr int kMessages = 2000;
+    document->fireSelectionEvents = false;
+    for (const std::string writer : {"kept-open", "kept-open-delete", "per-message"}) {
+        SCOPED_TRACE(writer);
+        document->layout.ClearCalls();
+        ComPtr<IHostToolLink> tool = NewTool();
+        ASSERT_HRESULT_SUCCEEDED(StartLink(tool.Get(), designDirectory));
+        StartSimulator("stream " + std::to_string(kMessages) + " 2 " + writer + " instance S M\nwait-taken\nexit\n");
+        ASSERT_TRUE(PumpUntilTranscriptHas("exit 0 the scenario ended the link")) << ReadFileBytes(transcript.Path());
+        // One more tick finds nothing to apply again.
+        refhost::PumpMessages(1500);
+        EXPECT_EQ(LostAndDoubled(document->layout.calls, kMessages), "0 lost, 0 applied more than once");
+        EXPECT_EQ(simulator->Finish(), 0u);
+        EXPECT_EQ(tool->EndLink(), S_OK);
+    }
+}
+
 // The add-in starts the simulator itself: "sh launchSX.sh" in the design
 // directory, run by the machine's own /bin/sh, whose start line runs the
 // wrapper that starts the simulator under Wine. The simulator takes its

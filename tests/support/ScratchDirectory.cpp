@@ -90,6 +90,21 @@ void RemoveScratchTree(const std::string& root) {
     if (GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES) RemoveNatively(root, "-rf");
 }
 
+// Runs the system's own command on the entry and waits until it has ended:
+// Wine does not wait for a native program, so the command marks its end with
+// a file beside the entry.
+bool RunNativeOn(const std::string& path, const std::string& command) {
+    const std::string unixName = UnixFileName(path);
+    if (unixName.empty()) return false;
+    const std::string done = path + ".done";
+    if (!RunNative("sh -c \"" + command + " '" + unixName + "' && touch '" + unixName + ".done'\"")) return false;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (DeleteFileA(done.c_str())) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
 bool WaitUntilWritable(const std::string& path, bool writable) {
     for (int attempt = 0; attempt < 200; ++attempt) {
         if ((_access(path.c_str(), 2) == 0) == writable) return true;
@@ -118,6 +133,7 @@ ScratchDirectory::ScratchDirectory() {
 }
 
 ScratchDirectory::~ScratchDirectory() {
+    for (const std::string& entry : immutableEntries_) RunNativeOn(entry, "chattr -i");
     for (const std::string& directory : readOnlyDirectories_) ChangeWritePermission(directory, true);
     RemoveScratchTree(root_);
 }
@@ -159,17 +175,14 @@ std::string ScratchDirectory::MakeScript(const std::string& relative, const std:
         const UniqueFile file(std::fopen(full.c_str(), "wb"));
         if (!file || std::fwrite(text.data(), 1, text.size(), file.Get()) != text.size()) return "";
     }
-    const std::string unixName = UnixFileName(full);
-    const std::string ready = full + ".ready";
-    // The native chmod is not waited for: it says when it is done.
-    if (unixName.empty() || !RunNative("sh -c \"chmod +x '" + unixName + "' && touch '" + unixName + ".ready'\"")) {
-        return "";
-    }
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (DeleteFileA(ready.c_str())) return full;
-        Sleep(50);
-    }
-    return "";
+    return RunNativeOn(full, "chmod +x") ? full : "";
+}
+
+bool ScratchDirectory::MakeImmutable(const std::string& relative, bool immutable) {
+    const std::string full = Path(relative);
+    if (!RunNativeOn(full, immutable ? "chattr +i" : "chattr -i")) return false;
+    if (immutable) immutableEntries_.push_back(full);
+    return true;
 }
 
 bool ScratchDirectory::MakeDirectoryLink(const std::string& relative, const std::string& target) const {

@@ -26,6 +26,10 @@ public:
     // a file made by a Windows program lacks under Wine). Empty when that
     // cannot be arranged.
     std::string MakeScript(const std::string& relative, const std::string& text) const;
+    // Sets or clears the immutable attribute of an entry (chattr, as root):
+    // nothing in an immutable directory can be made, renamed or deleted. Cleared
+    // again at the end. False when that cannot be done.
+    bool MakeImmutable(const std::string& relative, bool immutable = true);
     // A read-only file through its attribute.
     std::string MakeReadOnlyFile(const std::string& relative) const;
     // A directory without write permission (Unix mode bits under Wine, as the
@@ -43,6 +47,7 @@ public:
 private:
     std::string root_;
     std::vector<std::string> readOnlyDirectories_;
+    std::vector<std::string> immutableEntries_;
 };
 
 }  // namespace vantik::test
