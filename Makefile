@@ -5,6 +5,7 @@
 # make soak   - many link cycles and poll ticks through the installed add-in; fails when handles or memory grow
 # make dist   - dist/VantikToolSX-<version>-win32.zip: the add-in, the doctor, the simulator, INSTALL.txt
 # make fuzz   - build the native fuzz targets and run each FUZZ_SECONDS seconds (default 5)
+# make stress - many processes and rounds through the installed add-in; fails on any loss or double application
 SHELL := /bin/bash
 BUILD_ROOT ?= build
 JOBS ?= 2
@@ -18,7 +19,7 @@ BENCH_BUILD = $(BUILD_ROOT)/$(TEST_ARCH)-release
 FUZZ_BUILD = $(BUILD_ROOT)/fuzz
 FUZZ_SECONDS ?= 5
 
-.PHONY: setup build product test demo bench soak check-modules dist fuzz clean
+.PHONY: setup build product test demo bench soak stress check-modules dist fuzz clean
 
 setup:
 	@tools/setup.sh
@@ -50,6 +51,12 @@ SOAK_CYCLES ?= 1000
 SOAK_TICKS ?= 30
 soak: build
 	@tools/soak.sh $(TEST_BUILD) $(SOAK_CYCLES) $(SOAK_TICKS)
+
+# The counts of a thorough run: make stress STRESS_MESSAGES=2000 STRESS_BURST=3000 (about 2 minutes).
+STRESS_MESSAGES ?= 500
+STRESS_BURST ?= 600
+stress: build
+	@tools/stress.sh $(TEST_BUILD) $(STRESS_MESSAGES) $(STRESS_BURST)
 
 check-modules: setup
 	@tools/check-modules

@@ -176,6 +176,35 @@ TEST_F(EndToEndTest, EveryMessageOfEveryKindOfWriterIsAppliedExactlyOnce) {
     }
 }
 
+// A burst of layout selections, one every 30 ms, while the schematic side takes
+// each outgoing file within a tenth of a second: commands held back meanwhile
+// go with the next batch, and none is ever dropped as stale.
+TEST_F(EndToEndTest, BurstOfSelectionsLosesNoCommandWhileTheSchematicSideTakesEveryFile) {
+    constexpr int kSelections = 400;
+    refhost::HostLayout& layout = document->layout;
+    for (int number = 1; number <= kSelections; ++number) {
+        layout.componentInstances["C" + std::to_string(number)] = {"B" + std::to_string(number)};
+    }
+    ComPtr<IHostToolLink> tool = NewTool();
+    ASSERT_HRESULT_SUCCEEDED(StartLink(tool.Get(), designDirectory));
+    const std::string last = SelectInstances("\"B" + std::to_string(kSelections) + "\"");
+    StartSimulator("wait-for " + last + "\nexit\n");
+    for (int number = 1; number <= kSelections; ++number) {
+        layout.selectedComponents = {"C" + std::to_string(number)};
+        document->Fire(EventComponentSelectionChanged);
+        refhost::PumpMessages(30);
+    }
+    ASSERT_TRUE(PumpUntilTranscriptHas("exit 0 the scenario ended the link"));
+    EXPECT_EQ(simulator->Finish(), 0u);
+    tool->EndLink();
+
+    int missing = 0;
+    for (int number = 1; number <= kSelections; ++number) {
+        missing += ReceivedContaining("[\"B" + std::to_string(number) + "\"]").size() != 1;
+    }
+    EXPECT_EQ(missing, 0) << "commands not received exactly once";
+}
+
 // The add-in starts the simulator itself: "sh launchSX.sh" in the design
 // directory, run by the machine's own /bin/sh, whose start line runs the
 // wrapper that starts the simulator under Wine. The simulator takes its
