@@ -98,12 +98,12 @@ HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectory
         StopPollTimer();
         return E_FAIL;
     }
-    DeleteStaleExchangeFiles();
     const LockRegistration registration =
         RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchange.exchangeDirectory);
     if (registration != LockRegistration::Registered) return RefuseRegistration(registration);
     LeaveEarlierLockDirectory(exchange.exchangeDirectory);
     registeredLockDirectory = exchange.exchangeDirectory;
+    BeginCleanLink();
     if (launch == VARIANT_TRUE && LaunchSchematicTool() == 1) {
         ShowMessageById(kLaunchFailedMessage, MB_ICONERROR);
         return E_FAIL;
@@ -192,7 +192,19 @@ void VantikTool::DeleteStaleExchangeFiles() {
     }
 }
 
+// Only now is the exchange this process's: the files of a link that another
+// layout process holds stay untouched by a start that is refused. Nothing of
+// an earlier link, held back or left in the directory, reaches this one.
+void VantikTool::BeginCleanLink() {
+    DeleteStaleExchangeFiles();
+    channel.pendingCommands.clear();
+}
+
+// A refused process holds no link: whatever the host then sends, or link end,
+// must not reach the schematic tool that another process may be linked to
+// through this directory. The host's events still arrive until link end.
 HRESULT VantikTool::RefuseRegistration(LockRegistration registration) {
+    exchange = ExchangeLocation();
     switch (registration) {
         case LockRegistration::HeldBySameTool:
             ShowMessageText(FormatMessageWithToolName(kSameApplicationMessage, toolName), MB_ICONWARNING);

@@ -78,6 +78,7 @@ private:
     void StoreDesignDirectory(BSTR designDirectory);
     void AskPreferLocalExchange();
     void DeleteStaleExchangeFiles();
+    void BeginCleanLink();
     HRESULT RefuseRegistration(LockRegistration registration);
     void RemoveRegistration();
     void LeaveEarlierLockDirectory(const std::string& registeredDirectory);

@@ -1,29 +1,35 @@
 #include "coordination/LockFileOperations.h"
 
 #include <windows.h>
+#include <io.h>
+#include <share.h>
 
 #include "fsutil/FileText.h"
 #include "fsutil/UniqueResource.h"
 
 namespace vantik {
 namespace {
-bool Copy(const char* from, const char* to) { return ::CopyFileA(from, to, FALSE) != 0; }
-bool Move(const char* from, const char* to) {
-    return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+std::FILE* Open(const char* path, const char* mode, LockFileSharing sharing) {
+    return ::_fsopen(path, mode, sharing == LockFileSharing::None ? _SH_DENYRW : _SH_DENYNO);
 }
-bool Remove(const char* path) { return ::DeleteFileA(path) != 0; }
+bool SetLength(HANDLE file, std::int64_t length) {
+    LARGE_INTEGER end;
+    end.QuadPart = length;
+    return ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+}
 bool Truncate(const char* path, std::int64_t length) {
     const UniqueHandle file(::CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER end;
-    end.QuadPart = length;
-    return ::SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.Get());
+    return file && SetLength(file.Get(), length);
+}
+bool Resize(std::FILE* stream, std::int64_t length) {
+    const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    return file != INVALID_HANDLE_VALUE && SetLength(file, length);
 }
 }  // namespace
 
 LockFileOperations SystemLockFileOperations() {
-    return {&OpenStream, &ReadToEnd, &WriteToStream, &FlushStream, &CloseStream, &Copy, &Move, &Remove, &Truncate};
+    return {&Open, &ReadToEnd, &WriteToStream, &FlushStream, &CloseStream, &Truncate, &Resize};
 }
 
 LockFileOperations& LockFileIo() {

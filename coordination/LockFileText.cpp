@@ -14,6 +14,9 @@ bool IsSeparator(char c) {
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
+// A separator within a line.
+bool IsBlank(char c) { return IsSeparator(c) && !IsLineEnd(c); }
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsSchematicToolToken(std::string_view token) {
@@ -52,6 +55,13 @@ NumberScan ScanNumber(std::string_view text, std::size_t position) {
     return scan;
 }
 
+// Where an entry stands in the text: from its tool token to the end of its
+// last field.
+struct EntrySpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 // Reads the text as the runtime's formatted input reads a stream: a token is
 // a run of non-separators, a number ends where its digits end (so an entry
 // appended straight after a last line without its line end is still an entry
@@ -60,10 +70,15 @@ class EntryReader {
 public:
     explicit EntryReader(std::string_view text) : text_(text) {}
 
-    LockEntries ReadAll() {
+    // spans, when given, receives each entry's place, in the entries' order.
+    LockEntries ReadAll(std::vector<EntrySpan>* spans = nullptr) {
         LockEntries entries;
         while (SkipSeparators()) {
-            if (std::optional<LockEntry> entry = ReadEntry()) entries.push_back(std::move(*entry));
+            const std::size_t begin = next_;
+            if (std::optional<LockEntry> entry = ReadEntry()) {
+                entries.push_back(std::move(*entry));
+                if (spans) spans->push_back({begin, next_});
+            }
         }
         return entries;
     }
@@ -128,6 +143,36 @@ private:
     std::size_t next_ = 0;
 };
 
+// The length of the line end at position: CR LF counts as one.
+std::size_t LineEndLength(std::string_view text, std::size_t position) {
+    if (position >= text.size() || !IsLineEnd(text[position])) return 0;
+    return text.compare(position, 2, "\r\n") == 0 ? 2 : 1;
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t position) {
+    while (position < text.size() && IsBlank(text[position])) ++position;
+    return position;
+}
+
+// Appends the text without the spans. An entry goes with the blanks before it
+// on its line; one that begins its line takes the blanks after it too, and
+// its line end when nothing else is on the line, so no empty line is left.
+std::string CutSpans(std::string_view text, const std::vector<EntrySpan>& spans) {
+    std::string kept;
+    kept.reserve(text.size());
+    std::size_t copied = 0;
+    for (const EntrySpan& span : spans) {
+        kept.append(text.substr(copied, span.begin - copied));
+        while (!kept.empty() && IsBlank(kept.back())) kept.pop_back();
+        copied = span.end;
+        if (!kept.empty() && !IsLineEnd(kept.back())) continue;
+        copied = SkipBlanks(text, span.end);
+        copied += LineEndLength(text, copied);
+    }
+    kept.append(text.substr(copied));
+    return kept;
+}
+
 }  // namespace
 
 LockEntries ParseLockEntries(std::string_view text) { return EntryReader(text).ReadAll(); }
@@ -158,6 +203,20 @@ LockEntries WithoutProcess(const LockEntries& entries, std::int32_t processId) {
         if (entry.processId != processId) kept.push_back(entry);
     }
     return kept;
+}
+
+std::string WithoutProcessEntries(std::string_view text, std::int32_t processId) {
+    std::vector<EntrySpan> spans;
+    const LockEntries entries = EntryReader(text).ReadAll(&spans);
+    std::vector<EntrySpan> removed;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        if (entries[index].processId == processId) removed.push_back(spans[index]);
+    }
+    if (removed.empty()) return std::string(text);
+    std::string kept = CutSpans(text, removed);
+    const LockEntries expected = WithoutProcess(entries, processId);
+    if (ParseLockEntries(kept) == expected) return kept;
+    return FormatLockEntries(expected);
 }
 
 RegistrationDecision DecideRegistration(const LockEntries& entries, std::string_view callerTool,

@@ -72,6 +72,16 @@ bool EndsInsideToken(std::string_view text);
 // The entries that do not carry the given process id, in their order.
 LockEntries WithoutProcess(const LockEntries& entries, std::int32_t processId);
 
+// The text without the entries that carry the given process id. Every other
+// byte stays as it was: text that does not read as an entry, and a viewpoint
+// token written on the line after its "SX" entry, too. An entry goes with the
+// blanks before it on its line; one that begins its line also takes the
+// blanks after it and, when nothing else is on the line, its line end. Only
+// where cutting an entry out would make the bytes around it read as other
+// entries than before are the other entries written anew instead, one line
+// each. Without such entries the text comes back unchanged.
+std::string WithoutProcessEntries(std::string_view text, std::int32_t processId);
+
 // The values match the results of RegisterLockEntry; Append means the place is
 // free and the caller's entry still has to be written.
 enum class RegistrationDecision {

@@ -1,8 +1,9 @@
 // The lock file's text as any process may have left it. What is read is
 // written back so that it reads back the same; removal keeps every other entry
-// as it was; an entry appended the way registration appends it is read after
-// the entries that were there, which stay as they were; and written entries
-// are read back unchanged whatever text follows them.
+// as it was, and from written entries leaves their lines byte for byte; an
+// entry appended the way registration appends it is read after the entries
+// that were there, which stay as they were; and written entries are read back
+// unchanged whatever text follows them.
 
 #include "coordination/LockFileText.h"
 #include "fsutil/AsciiCase.h"
@@ -56,13 +57,20 @@ std::vector<std::int32_t> IdsToRemove(const LockEntries& entries) {
     return ids;
 }
 
-void CheckRemoval(const LockEntries& entries) {
+// Removal cuts the entries out of the text as it is; from a file written as
+// entries, one line each, it leaves exactly the other entries' lines.
+void CheckRemoval(std::string_view text, const LockEntries& entries) {
+    const std::string written = FormatLockEntries(entries);
     for (const std::int32_t removed : IdsToRemove(entries)) {
         LockEntries others;
         std::copy_if(entries.begin(), entries.end(), std::back_inserter(others),
                      [removed](const LockEntry& entry) { return entry.processId != removed; });
         const std::string rewritten = FormatLockEntries(WithoutProcess(entries, removed));
         Require(ParseLockEntries(rewritten) == others, "removal keeps every other entry unchanged and in order");
+        Require(ParseLockEntries(WithoutProcessEntries(ExactBytes(text).view(), removed)) == others,
+                "removal from the text keeps every other entry unchanged and in order");
+        Require(WithoutProcessEntries(written, removed) == rewritten,
+                "removal from written entries leaves the other entries' lines byte for byte");
     }
 }
 
@@ -133,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vantik::LockEntries entries = vantik::ParseLockEntries(text);
     CheckEntryShapes(entries);
     CheckRewrite(entries);
-    CheckRemoval(entries);
+    CheckRemoval(text, entries);
     CheckAppend(text, entries);
     CheckWrittenBeforeText(text, entries);
     CheckRegistrationAmongEndedProcesses(entries);

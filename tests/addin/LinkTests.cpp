@@ -313,9 +313,10 @@ TEST_F(LinkTest, EmptyExchangeVariableRegistersAndRemovesInTheDriveRoot) {
     ::RemoveDirectoryA(current.c_str());
 }
 
-// Sends made without a link are dropped: none of them may turn up in the
-// first batch of the next link, where a terminate command would end it at once.
-TEST_F(LinkTest, SendsWithoutALinkNeverReachTheNextLink) {
+// Sends made without a link are dropped, and each link starts with nothing
+// held back: nothing of before may turn up in the first batch of the next
+// link, where a terminate command would end it at once.
+TEST_F(LinkTest, NothingOfBeforeReachesTheNextLink) {
     struct Prelude {
         const char* name;
         std::function<void(IHostToolLink*)> run;
@@ -336,6 +337,36 @@ TEST_F(LinkTest, SendsWithoutALinkNeverReachTheNextLink) {
              document->layout.selectedComponents = {"U2"};
              document->Fire(EventComponentSelectionChanged);
              tool->EndLink();
+         }},
+        {"link refused with 107, a selection and the switch event, then link end",
+         [this](IHostToolLink* tool) {
+             ChildProcess other("sleep 60");
+             ASSERT_TRUE(other.Started());
+             WriteFileText(Exchange("sx_ly.lock"), "Routana " + std::to_string(other.Id()) + "\r\n");
+             MessageBoxWatcher watcher;
+             ASSERT_EQ(StartLink(tool, designDirectory), E_FAIL);
+             document->layout.selectedComponents = {"U2"};
+             document->Fire(EventComponentSelectionChanged);
+             document->Fire(EventSwitchToSchematicRequested);
+             tool->EndLink();
+             EXPECT_FALSE(FileExists(Exchange("ly_to_sx_pipe")));
+             WriteFileText(Exchange("sx_ly.lock"), "");
+         }},
+        // The terminate command is held back while the last batch is not taken.
+        {"link end while the outgoing file is still there",
+         [this](IHostToolLink* tool) {
+             ASSERT_EQ(StartLink(tool, designDirectory), S_OK);
+             document->layout.selectedComponents = {"U2"};
+             document->Fire(EventComponentSelectionChanged);
+             tool->EndLink();
+             std::remove(Exchange("ly_to_sx_pipe").c_str());
+         }},
+        {"a second link start while a selection is held back",
+         [this](IHostToolLink* tool) {
+             ASSERT_EQ(StartLink(tool, designDirectory), S_OK);
+             document->layout.selectedComponents = {"U2"};
+             document->Fire(EventComponentSelectionChanged);
+             document->Fire(EventComponentSelectionChanged);
          }},
     };
     for (const Prelude& prelude : preludes) {
@@ -358,15 +389,7 @@ TEST_F(LinkTest, SendsWithoutALinkNeverReachTheNextLink) {
 TEST_F(LinkTest, HugeIncomingFileIsSurvivedAndTheNextTickWorks) {
     ComPtr<IHostToolLink> tool = NewTool();
     ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
-    {
-        const UniqueHandle file(::CreateFileA(Exchange("sx_to_ly_pipe").c_str(), GENERIC_WRITE, 0, nullptr,
-                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(file);
-        LARGE_INTEGER size;
-        size.QuadPart = 3LL << 30;
-        ASSERT_TRUE(::SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN));
-        ASSERT_TRUE(::SetEndOfFile(file.Get()));
-    }
+    ASSERT_TRUE(SetFileSize(Exchange("sx_to_ly_pipe"), 3LL << 30));
     EXPECT_TRUE(refhost::PumpUntil([&] { return !FileExists(Exchange("sx_to_ly_pipe")); }, 10000));
     WriteFileText(Exchange("sx_to_ly_pipe"), "instance S I1\n");
     EXPECT_TRUE(PumpUntilCalled("SelectInstance I1"));
@@ -387,6 +410,47 @@ TEST_F(LinkTest, LiveLayoutProcessAfterA0x1AInTheLockFileRefusesTheLink) {
                  BoxIcon::Warning);
     tool->EndLink();
     EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), lock);
+}
+
+// Another layout process is linked through the directory when this one's
+// link start is refused: its schematic tool's files and logs stay as they
+// are, and nothing this process's host does until link end, link end
+// included, writes a command for that schematic tool.
+TEST_F(LinkTest, RefusedLinkStartNeverTouchesTheLiveLink) {
+    ScopedEnvironment logging("TLK_ENABLE_VANTIK_LOG", "1");
+    ChildProcess other("sleep 60");
+    ASSERT_TRUE(other.Started());
+    const std::string otherId = std::to_string(other.Id());
+    struct Case {
+        const char* name;
+        std::string lock;
+    };
+    const Case cases[] = {
+        {"107", "Routana " + otherId + "\r\n"},
+        {"108", "SX 4120 pcb_design_vpt\r\nViewer " + otherId + "\r\n"},
+    };
+    const char* const liveFiles[] = {"sx_to_ly_pipe", "LogSX.txt", "LogLY.txt"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileText(Exchange("sx_ly.lock"), c.lock);
+        for (const char* name : liveFiles) WriteFileText(Exchange(name), std::string("live ") + name + "\n");
+        MessageBoxWatcher watcher;
+        ComPtr<IHostToolLink> tool = NewTool();
+        EXPECT_EQ(StartLink(tool.Get(), designDirectory), E_FAIL);
+        document->layout.selectedComponents = {"U1"};
+        document->layout.selectedNets = {"GND"};
+        for (const HostEventId event : {EventComponentSelectionChanged, EventNetSelectionChanged,
+                                        EventSwitchToSchematicRequested}) {
+            document->Fire(event);
+        }
+        EXPECT_EQ(tool->EndLink(), S_OK);
+        EXPECT_EQ(watcher.Boxes().size(), 1u);
+        EXPECT_FALSE(FileExists(Exchange("ly_to_sx_pipe")));
+        for (const char* name : liveFiles) {
+            EXPECT_EQ(ReadFileBytes(Exchange(name)), std::string("live ") + name + "\n") << name;
+        }
+        EXPECT_EQ(ReadFileBytes(Exchange("sx_ly.lock")), c.lock);
+    }
 }
 
 TEST_F(LinkTest, NullDocumentIsRefusedAndChangesNothing) {

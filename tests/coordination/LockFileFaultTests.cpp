@@ -1,9 +1,9 @@
 // Registration and removal with one of their file operations failing: the Nth
 // call of one kind fails once, or fails from the Nth call on. Whatever fails,
 // the lock file must read as it did before or as intended, every other
-// process's line must stay byte for byte, and the answer must say which. Opens,
-// copies and moves are retried, so one of them failing once must not change
-// the outcome; any other fault must fail the step.
+// process's line must stay byte for byte, and the answer must say which. Opens
+// are retried, so one of them failing once must not change the outcome; any
+// other fault must fail the step.
 #include "coordination/LockFile.h"
 #include "coordination/LockFileOperations.h"
 #include "coordination/LockFileText.h"
@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -25,8 +26,8 @@
 namespace vantik {
 namespace {
 
-enum Operation { kOpen, kRead, kWrite, kFlush, kClose, kCopy, kMove, kOperationCount };
-const char* const kOperationNames[] = {"open", "read", "write", "flush", "close", "copy", "move"};
+enum Operation { kOpen, kRead, kWrite, kFlush, kClose, kResize, kOperationCount };
+const char* const kOperationNames[] = {"open", "read", "write", "flush", "close", "resize"};
 
 struct FaultPlan {
     Operation operation = kOpen;
@@ -34,7 +35,7 @@ struct FaultPlan {
     bool persistent = false;
 };
 
-bool IsRetried(Operation operation) { return operation == kOpen || operation == kCopy || operation == kMove; }
+bool IsRetried(Operation operation) { return operation == kOpen; }
 
 // The seam's countdown: counts every call by kind and fails the planned ones
 // the way a full disk or a busy file would.
@@ -43,17 +44,20 @@ public:
     explicit FailingOperations(const FaultPlan& plan) {
         plan_ = plan;
         calls_ = {};
-        onFirstOpenForWriting_ = nullptr;
-        LockFileIo() = {&Open, &ReadAll, &Write, &Flush, &Close, &Copy, &Move, &Remove, &Truncate};
+        beforeFirstOpenForWriting_ = nullptr;
+        LockFileIo() = {&Open, &ReadAll, &Write, &Flush, &Close, &Truncate, &Resize};
     }
     ~FailingOperations() { LockFileIo() = SystemLockFileOperations(); }
     FailingOperations(const FailingOperations&) = delete;
     FailingOperations& operator=(const FailingOperations&) = delete;
 
     static int Calls(Operation operation) { return calls_[operation]; }
-    // Runs once, right after the step first opens a file for anything but
-    // reading: the moment another process's write lands in the middle of ours.
-    static void OnFirstOpenForWriting(std::function<void()> action) { onFirstOpenForWriting_ = std::move(action); }
+    // Runs once, right before the step first opens a file for anything but
+    // reading: the moment another process's write lands between the step's
+    // reading and its writing.
+    static void BeforeFirstOpenForWriting(std::function<void()> action) {
+        beforeFirstOpenForWriting_ = std::move(action);
+    }
 
 private:
     static bool Fails(Operation operation) {
@@ -62,11 +66,11 @@ private:
         return call == plan_.failAt || (plan_.persistent && call > plan_.failAt);
     }
 
-    static std::FILE* Open(const char* path, const char* mode) {
+    static std::FILE* Open(const char* path, const char* mode, LockFileSharing sharing) {
+        const bool forWriting = mode[0] != 'r' || std::strchr(mode, '+') != nullptr;
+        if (forWriting && beforeFirstOpenForWriting_) std::exchange(beforeFirstOpenForWriting_, nullptr)();
         if (Fails(kOpen)) return nullptr;
-        std::FILE* stream = Real().open(path, mode);
-        if (stream && mode[0] != 'r' && onFirstOpenForWriting_) std::exchange(onFirstOpenForWriting_, nullptr)();
-        return stream;
+        return Real().open(path, mode, sharing);
     }
     static bool ReadAll(std::FILE* stream, std::string& text) {
         if (!Fails(kRead)) return Real().readAll(stream, text);
@@ -86,16 +90,16 @@ private:
         const bool closed = Real().close(stream);
         return !Fails(kClose) && closed;
     }
-    static bool Copy(const char* from, const char* to) { return !Fails(kCopy) && Real().copy(from, to); }
-    static bool Move(const char* from, const char* to) { return !Fails(kMove) && Real().move(from, to); }
-    static bool Remove(const char* path) { return Real().remove(path); }
     static bool Truncate(const char* path, std::int64_t length) { return Real().truncate(path, length); }
+    static bool Resize(std::FILE* stream, std::int64_t length) {
+        return !Fails(kResize) && Real().resize(stream, length);
+    }
 
     static LockFileOperations Real() { return SystemLockFileOperations(); }
 
     static inline FaultPlan plan_;
     static inline std::array<int, kOperationCount> calls_{};
-    static inline std::function<void()> onFirstOpenForWriting_;
+    static inline std::function<void()> beforeFirstOpenForWriting_;
 };
 
 constexpr std::int32_t kOwnId = 777;
@@ -116,8 +120,8 @@ protected:
         }
     }
 
-    // What is left beside the two files a run may leave.
-    void ExpectNoStagingLeft() const {
+    // Beside the two files a run may leave, nothing: not the guard file either.
+    void ExpectNothingElseLeft() const {
         for (const std::string& name : scratch.Names()) {
             EXPECT_TRUE(name == "sx_ly.lock" || name == "sx_ly.bck") << "left behind: " << name;
         }
@@ -148,7 +152,7 @@ protected:
                     const bool faultHappens = failAt <= cleanCalls[operation];
                     const bool ridesItOut = !persistent && IsRetried(static_cast<Operation>(operation));
                     EXPECT_EQ(check(step()), !faultHappens || ridesItOut);
-                    ExpectNoStagingLeft();
+                    ExpectNothingElseLeft();
                 }
             }
         }
@@ -218,16 +222,33 @@ TEST_F(LockFileFaultTest, RemovalLeavesTheFileAsItWasOrWithoutTheEntry) {
         });
 }
 
-// Another layout process appends its line while ours is being written: a
-// registration must never lose it.
-TEST_F(LockFileFaultTest, RegistrationKeepsALineAPeerAppendsMeanwhile) {
-    const std::string peerLine = "Routana 3377\r\n";
-    // Without a lock file both make it.
-    for (const std::string* before : {&kOthers, static_cast<const std::string*>(nullptr)}) {
-        SCOPED_TRACE(before ? *before : "no lock file");
-        Prepare(before);
+// The schematic tool, which takes no guard, appends its entry between a
+// step's reading of the lock file and its writing: the step must see the
+// change and keep the line.
+TEST_F(LockFileFaultTest, AStepKeepsALineAPeerAppendsMeanwhile) {
+    const std::string peerLine = "SX 3377 board_vpt\r\n";
+    const std::string withOwnLine = kOthers + kOwnLine;
+    struct Case {
+        const char* name;
+        const std::string* before;  // nullptr: no lock file
+        std::function<bool()> step;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"registration", &kOthers, [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()) ==
+                                                 LockRegistration::Registered; },
+         kOthers + peerLine + kOwnLine},
+        // Both make the file.
+        {"registration without a lock file", nullptr,
+         [&] { return RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()) == LockRegistration::Registered; },
+         peerLine + kOwnLine},
+        {"removal", &withOwnLine, [&] { return RemoveLockEntry(kOwnId, scratch.Root()); }, kOthers + peerLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(c.before);
         FailingOperations seam(FaultPlan{});
-        FailingOperations::OnFirstOpenForWriting([&] {
+        FailingOperations::BeforeFirstOpenForWriting([&] {
             const UniqueHandle peer(::CreateFileA(LockPath().c_str(), FILE_APPEND_DATA,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -235,9 +256,9 @@ TEST_F(LockFileFaultTest, RegistrationKeepsALineAPeerAppendsMeanwhile) {
             ASSERT_TRUE(peer);
             ASSERT_TRUE(::WriteFile(peer.Get(), peerLine.data(), peerLine.size(), &written, nullptr));
         });
-        EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, kOwnId, scratch.Root()), LockRegistration::Registered);
-        EXPECT_EQ(test::ReadBytes(LockPath()), (before ? *before : "") + peerLine + kOwnLine);
-        ExpectNoStagingLeft();
+        EXPECT_TRUE(c.step());
+        EXPECT_EQ(test::ReadBytes(LockPath()), c.after);
+        ExpectNothingElseLeft();
     }
 }
 

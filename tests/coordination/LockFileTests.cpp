@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <functional>
 #include <memory>
 
 namespace vantik {
@@ -173,16 +174,18 @@ TEST_F(LockFileTest, RemovesEveryEntryOfTheProcess) {
          nullptr, "SX 4120 pcb_design_vpt\r\nRoutana 3376\r\nSX 4121 board_vpt\r\n"},
         {"stale backup is replaced first", "Routana 777\r\nRoutana 3376\r\n", "Routana 1111\r\n", "Routana 3376\r\n"},
         {"pid not in the file, last line without line end", "SX 4120 pcb_design_vpt\r\nRoutana 3376", nullptr,
-         "SX 4120 pcb_design_vpt\r\nRoutana 3376\r\n"},
+         "SX 4120 pcb_design_vpt\r\nRoutana 3376"},
         {"empty lock file", "", nullptr, ""},
-        {"malformed content goes, entries stay", "Routana abc\r\nRoutana 3376\r\nSX 4120\r\nQuill 777\r\n", nullptr,
-         "Routana 3376\r\nSX 4120\r\n"},
+        {"malformed content stays", "Routana abc\r\nRoutana 3376\r\nSX 4120\r\nQuill 777\r\n", nullptr,
+         "Routana abc\r\nRoutana 3376\r\nSX 4120\r\n"},
+        {"viewpoint on the line after its SX entry stays", "SX 4120\r\npcb_design_vpt\r\nRoutana 777\r\n", nullptr,
+         "SX 4120\r\npcb_design_vpt\r\n"},
         {"no lock file, old backup", nullptr, "Routana 777\r\nSX 4120 pcb_design_vpt\r\nRoutana 3376\r\n",
          "SX 4120 pcb_design_vpt\r\nRoutana 3376\r\n"},
         {"entries after a 0x1A stay", "Routana 777\r\n\x1a\r\nSX 4120 pcb_design_vpt\r\nRoutana 3376\r\n", nullptr,
-         "SX 4120 pcb_design_vpt\r\nRoutana 3376\r\n"},
+         "\x1a\r\nSX 4120 pcb_design_vpt\r\nRoutana 3376\r\n"},
         {"entry appended straight after a last line", "Routana 3376Routana 777Routana 12", nullptr,
-         "Routana 3376\r\nRoutana 12\r\n"},
+         "Routana 3376Routana 12"},
     };
     for (const RemovalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,10 +223,11 @@ TEST_F(LockFileTest, OpenWithRetryOpensAtOnceWhenItCan) {
 // on a clock that runs faster where real processes hold the files.
 constexpr int kClockFactor = 5;  // the ten seconds pass in two
 
-TEST_F(LockFileTest, RemovalWithoutLockOrBackupFailsAndCreatesNothing) {
+// As the first registration would make it; there is no backup to go on from.
+TEST_F(LockFileTest, RemovalWithoutLockOrBackupMakesAnEmptyLockFileAndFails) {
     test::ManualClock clock(1'000'000);
     EXPECT_FALSE(RemoveLockEntry(777, exchangeDirectory));
-    EXPECT_FALSE(test::FileExists(LockPath()));
+    EXPECT_EQ(test::ReadBytes(LockPath()), "");
     EXPECT_FALSE(test::FileExists(BackupPath()));
 }
 
@@ -239,17 +243,71 @@ TEST_F(LockFileTest, RegistrationWaitsForAShortExclusiveHold) {
 }
 
 // Another process keeps the file open as the runtime's streams open it, sharing
-// reading and writing but not deletion: an append goes in all the same.
-TEST_F(LockFileTest, RegistrationSucceedsWhileAPeerHoldsTheFileOpen) {
-    const std::string before = WithIds("SX {live} board_vpt\r\nRoutana {ended}\r\n");
-    ASSERT_TRUE(test::WriteBytes(LockPath(), before));
+// reading and writing but not deletion: the append and the rewrite in place
+// go through all the same, at once.
+TEST_F(LockFileTest, StepsSucceedWhileAPeerHoldsTheFileOpen) {
+    const std::string others = WithIds("SX {live} board_vpt\r\nRoutana {ended}\r\n");
+    struct Case {
+        const char* name;
+        std::string before;
+        std::function<bool()> step;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"registration", others,
+         [&] {
+             return RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory) ==
+                    LockRegistration::Registered;
+         },
+         others + WithIds("Routana {self}\r\n")},
+        {"removal", WithIds("Routana {self}\r\n") + others,
+         [&] { return RemoveLockEntry(OwnProcessId(), exchangeDirectory); }, others},
+    };
     test::ManualClock clock(1'000'000);
-    const UniqueHandle peer(::CreateFileA(LockPath().c_str(), GENERIC_READ | GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(peer);
-    EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory), LockRegistration::Registered);
-    EXPECT_EQ(test::ReadBytes(LockPath()), before + WithIds("Routana {self}\r\n"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::WriteBytes(LockPath(), c.before));
+        const UniqueHandle peer(::CreateFileA(LockPath().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(peer);
+        EXPECT_TRUE(c.step());
+        EXPECT_EQ(test::ReadBytes(LockPath()), c.after);
+    }
+}
+
+// A lock file larger than any list of processes is not read: registration
+// refuses as for an unreadable file, removal fails, and neither writes.
+TEST_F(LockFileTest, LockFileBeyondItsSizeLimitCountsAsUnreadable) {
+    const std::string head = WithIds("Routana {ended}\r\n");
+    const auto registers = [&] {
+        return RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchangeDirectory) == LockRegistration::Registered;
+    };
+    const auto removes = [&] { return RemoveLockEntry(OwnProcessId(), exchangeDirectory); };
+    // The file's last byte is a NUL, inside a token: a line end goes before the entry.
+    const std::int64_t appended = 2 + static_cast<std::int64_t>(WithIds("Routana {self}\r\n").size());
+    struct Case {
+        const char* name;
+        std::int64_t size;
+        std::function<bool()> step;
+        bool succeeds;
+        std::int64_t sizeAfter;
+    };
+    const Case cases[] = {
+        {"registration at the limit", kMaxLockFileBytes, registers, true, kMaxLockFileBytes + appended},
+        {"registration beyond it", kMaxLockFileBytes + 1, registers, false, kMaxLockFileBytes + 1},
+        {"removal beyond it", kMaxLockFileBytes + 1, removes, false, kMaxLockFileBytes + 1},
+    };
+    test::ManualClock clock(1'000'000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::WriteBytes(LockPath(), head));
+        ASSERT_TRUE(test::SetFileSize(LockPath(), c.size));
+        EXPECT_EQ(c.step(), c.succeeds);
+        const std::string after = test::ReadBytes(LockPath());
+        EXPECT_EQ(static_cast<std::int64_t>(after.size()), c.sizeAfter);
+        EXPECT_EQ(after.substr(0, head.size()), head);
+    }
 }
 
 TEST_F(LockFileTest, RegistrationRefusedWhenTheLockFileStaysUnreadable) {
@@ -283,6 +341,27 @@ TEST_F(LockFileTest, FailedRemovalLeavesTheLockFileAsItWas) {
     // Gone for sure, before the files are read and the directory it held a file in is removed.
     ASSERT_TRUE(holder->End(kChildTimeout));
     EXPECT_EQ(test::ReadBytes(LockPath()), before);
+}
+
+// Every decision waits for the guard file; one that another process holds
+// for the whole retry time refuses the registration and fails the removal,
+// writing nothing. A holder that ends leaves the guard free again, even with
+// its file left behind.
+TEST_F(LockFileTest, AGuardHeldElsewhereStopsEveryDecisionUntilItsHolderEnds) {
+    const std::string before = WithIds("Routana {ended}\r\nRoutana {self}\r\n");
+    ASSERT_TRUE(test::WriteBytes(LockPath(), before));
+    test::FastClock clock(kClockFactor);
+    {
+        auto holder = HoldExclusively(LockGuardPath(exchangeDirectory), 60);
+        EXPECT_EQ(RegisterLockEntry(kLayoutToolToken, 12345, exchangeDirectory), LockRegistration::NotUpdated);
+        EXPECT_FALSE(RemoveLockEntry(OwnProcessId(), exchangeDirectory));
+        EXPECT_EQ(test::ReadBytes(LockPath()), before);
+        ASSERT_TRUE(holder->End(kChildTimeout));
+    }
+    EXPECT_TRUE(test::FileExists(LockGuardPath(exchangeDirectory)));
+    EXPECT_TRUE(RemoveLockEntry(OwnProcessId(), exchangeDirectory));
+    EXPECT_EQ(test::ReadBytes(LockPath()), WithIds("Routana {ended}\r\n"));
+    EXPECT_FALSE(test::FileExists(LockGuardPath(exchangeDirectory)));
 }
 
 }  // namespace

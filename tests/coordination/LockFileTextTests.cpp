@@ -161,6 +161,39 @@ TEST(LockFileText, RemovalKeepsEveryOtherEntryInOrder) {
     EXPECT_EQ(WithoutProcess({}, 7), LockEntries{});
 }
 
+// Removal cuts this process's entries out of the text as it stands: whatever
+// else is there, read as entries or not, keeps its bytes.
+TEST(LockFileText, RemovalFromTheTextKeepsEveryOtherByte) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"lines as written", "SX 4120 pcb_design_vpt\r\nRoutana 777\r\nRoutana 3376\r\nQuill 777\r\n",
+         "SX 4120 pcb_design_vpt\r\nRoutana 3376\r\n"},
+        {"no entry of the process", "SX 4120 pcb_design_vpt\r\nRoutana 3376", "SX 4120 pcb_design_vpt\r\nRoutana 3376"},
+        {"viewpoint on the line after its SX entry", "SX 4120\r\npcb_design_vpt\r\nRoutana 777\r\n",
+         "SX 4120\r\npcb_design_vpt\r\n"},
+        {"text that reads as no entry", std::string("Routana abc\r\n\x1a\r\nRoutana 777\r\n\0junk\r\n", 36),
+         std::string("Routana abc\r\n\x1a\r\n\0junk\r\n", 23)},
+        {"last line without line end", "Routana 1\r\nRoutana 777", "Routana 1\r\n"},
+        {"first of several on a line", "  Routana 777 Quill 2\r\n", "Quill 2\r\n"},
+        {"between others on a line", "Routana 1\tRoutana 777 Quill 2\r\n", "Routana 1 Quill 2\r\n"},
+        {"last on a line", "Quill 2 Routana 777\r\nRoutana 1\r\n", "Quill 2\r\nRoutana 1\r\n"},
+        {"spread over lines", "Routana\r\n777\r\nRoutana 1\r\n", "Routana 1\r\n"},
+        {"lone line ends", "Routana 1\rRoutana 777\rRoutana 2\n", "Routana 1\rRoutana 2\n"},
+        {"appended straight after a last line", "Routana 3376Routana 777Routana 12", "Routana 3376Routana 12"},
+        {"SX entry with its viewpoint", "SX 777 board_vpt\r\nRoutana 1\r\n", "Routana 1\r\n"},
+        // Cut out, the entry would leave "Routana" before "5": a new entry.
+        {"bytes around it would read as a new entry", "Quill 9\r\nRoutana\r\nRoutana 777 5\r\n", "Quill 9\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WithoutProcessEntries(c.text, 777), c.expected);
+    }
+}
+
 struct DecisionCase {
     const char* name;
     const char* text;

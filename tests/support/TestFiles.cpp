@@ -7,6 +7,7 @@
 
 #include "fsutil/Environment.h"
 #include "fsutil/FileText.h"
+#include "fsutil/UniqueResource.h"
 
 namespace vantik::test {
 namespace {
@@ -63,6 +64,14 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 void WriteFileText(const std::string& path, const std::string& text) { WriteBytes(path, text); }
+
+bool SetFileSize(const std::string& path, std::int64_t size) {
+    const UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                          nullptr));
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    return file && ::SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.Get());
+}
 
 bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Small file and environment helpers that many tests share.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ std::string ReadBytes(const std::string& path);
 // Writes the bytes as they are (binary), replacing the file; false on failure.
 bool WriteBytes(const std::string& path, const std::string& bytes);
 void WriteFileText(const std::string& path, const std::string& text);
+// Makes the file that long (made when missing): cut, or grown with zeros.
+bool SetFileSize(const std::string& path, std::int64_t size);
 
 bool FileExists(const std::string& path);
 
