@@ -239,6 +239,23 @@ protected:
         EXPECT_TRUE(PumpUntilTranscriptHas(Received(SelectInstances("\"I1\""))));
     }
 
+    // A launched link whose schematic side is passed the local exchange
+    // directory and works in it: it registers there, a selection reaches it,
+    // and it leaves at link end.
+    void LaunchWithTheLocalExchangeDirectory(const std::string& design, const std::string& exchange) {
+        ComPtr<IHostToolLink> tool = NewTool();
+        ASSERT_EQ(StartLink(tool.Get(), design, VARIANT_TRUE), S_OK);
+        const int simulatorId = PumpUntilRegistered();
+        ASSERT_NE(simulatorId, 0) << ReadFileBytes(transcript.Path());
+        EXPECT_TRUE(transcript.Has("exported TLK_SX_XPROBE_DIR=" + WithSlashes(exchange)));
+        EXPECT_TRUE(transcript.Has("registered SX " + std::to_string(simulatorId) + " pcb_design_vpt in " + exchange));
+        SelectAndExpectReceived();
+
+        EXPECT_EQ(tool->EndLink(), S_OK);
+        EXPECT_TRUE(PumpUntilTranscriptHas("exit 0 the layout side ended the link"));
+        EXPECT_TRUE(WaitUntilTheSimulatorHasEnded());
+    }
+
     std::string scenarioPath = scratch.Path("scenario.txt");
     ScopedEnvironment scenarioVariable{"VANTIK_SXSIM_SCENARIO", scenarioPath.c_str()};
     ScopedEnvironment transcriptVariable{"VANTIK_SXSIM_TRANSCRIPT", transcript.Path().c_str()};
@@ -289,18 +306,7 @@ TEST_F(LaunchTest, DesignDirectoriesWithBlanksOrShellMetacharactersLaunchAndRunN
     for (const std::string name : {"my board", "board;touch x;"}) {
         SCOPED_TRACE(name);
         const std::string design = scratch.MakeDirectory(name);
-        const std::string exchange = temporary + "\\sx_xprobe\\" + name + "\\";
-        ComPtr<IHostToolLink> tool = NewTool();
-        ASSERT_EQ(StartLink(tool.Get(), design, VARIANT_TRUE), S_OK);
-        const int simulatorId = PumpUntilRegistered();
-        ASSERT_NE(simulatorId, 0) << ReadFileBytes(transcript.Path());
-        EXPECT_TRUE(transcript.Has("exported TLK_SX_XPROBE_DIR=" + WithSlashes(exchange)));
-        EXPECT_TRUE(transcript.Has("registered SX " + std::to_string(simulatorId) + " pcb_design_vpt in " + exchange));
-        SelectAndExpectReceived();
-
-        EXPECT_EQ(tool->EndLink(), S_OK);
-        EXPECT_TRUE(PumpUntilTranscriptHas("exit 0 the layout side ended the link"));
-        EXPECT_TRUE(WaitUntilTheSimulatorHasEnded());
+        LaunchWithTheLocalExchangeDirectory(design, temporary + "\\sx_xprobe\\" + name + "\\");
         EXPECT_EQ(scratch.Names(name), (std::vector<std::string>{"launchSX.sh", "lycmds"}));
     }
 }
@@ -321,17 +327,7 @@ TEST_F(LaunchTest, LocalExchangeUnderAUnixStyleTemporaryDirectoryIsOneDirectoryF
     UseScenario("wait-for " + SelectInstances("\"I1\"") + "\n");
 
     MessageBoxWatcher watcher;
-    ComPtr<IHostToolLink> tool = NewTool();
-    ASSERT_EQ(StartLink(tool.Get(), designDirectory, VARIANT_TRUE), S_OK);
-    const int simulatorId = PumpUntilRegistered();
-    ASSERT_NE(simulatorId, 0) << ReadFileBytes(transcript.Path());
-    EXPECT_TRUE(transcript.Has("exported TLK_SX_XPROBE_DIR=" + WithSlashes(exchange)));
-    EXPECT_TRUE(transcript.Has("registered SX " + std::to_string(simulatorId) + " pcb_design_vpt in " + exchange));
-    SelectAndExpectReceived();
-
-    EXPECT_EQ(tool->EndLink(), S_OK);
-    EXPECT_TRUE(PumpUntilTranscriptHas("exit 0 the layout side ended the link"));
-    EXPECT_TRUE(WaitUntilTheSimulatorHasEnded());
+    LaunchWithTheLocalExchangeDirectory(designDirectory, exchange);
     EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Boxes()[0].text;
     EXPECT_TRUE(ParseLockEntries(ReadFileBytes(exchange + "sx_ly.lock")).empty());
 }
