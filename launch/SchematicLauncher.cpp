@@ -96,7 +96,9 @@ LaunchOutcome LaunchSchematicTool(const LaunchRequest& request) {
     if (!shell) return outcome;
     const ScopedVariable childToolHome(kToolHomeVariable, shellToolHome);
     DWORD processId = 0;
-    if (LaunchDetached(kLaunchCommandLine, processId, false, shell->c_str()) == 0) outcome.result = LaunchResult::Started;
+    if (LaunchDetached(kLaunchCommandLine, processId, false, shell->c_str()) == 0) {
+        outcome.result = LaunchResult::Started;
+    }
     return outcome;
 }
 

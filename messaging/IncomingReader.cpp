@@ -113,10 +113,11 @@ std::uint64_t Combine(DWORD high, DWORD low) { return (static_cast<std::uint64_t
 std::optional<OpenFileState> StateOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(file, &information)) return std::nullopt;
+    const FILETIME& written = information.ftLastWriteTime;
     return OpenFileState{information.dwVolumeSerialNumber,
                          Combine(information.nFileIndexHigh, information.nFileIndexLow),
                          Combine(information.nFileSizeHigh, information.nFileSizeLow),
-                         Combine(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime)};
+                         Combine(written.dwHighDateTime, written.dwLowDateTime)};
 }
 
 bool SeekTo(HANDLE file, std::uint64_t offset) {
@@ -129,7 +130,8 @@ bool SeekTo(HANDLE file, std::uint64_t offset) {
 std::string ReadRange(HANDLE file, std::uint64_t offset, std::uint64_t size) {
     std::string bytes(static_cast<std::size_t>(size), '\0');
     DWORD count = 0;
-    if (size == 0 || !SeekTo(file, offset) || !::ReadFile(file, bytes.data(), static_cast<DWORD>(size), &count, nullptr)) {
+    if (size == 0 || !SeekTo(file, offset) ||
+        !::ReadFile(file, bytes.data(), static_cast<DWORD>(size), &count, nullptr)) {
         count = 0;
     }
     bytes.resize(count);
@@ -262,7 +264,9 @@ void IncomingReader::ApplyPieces(HANDLE file, bool writerMayAdd, std::uint64_t& 
     } while (reader.Next(piece));
 }
 
-std::string IncomingReader::TakenFilePath() const { return TakenIncomingFileName(exchange_.inFilePath, OwnProcessId()); }
+std::string IncomingReader::TakenFilePath() const {
+    return TakenIncomingFileName(exchange_.inFilePath, OwnProcessId());
+}
 
 void IncomingReader::DiscardStaleIncoming() {
     inPlace_.reset();

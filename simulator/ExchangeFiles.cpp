@@ -109,10 +109,12 @@ FileAttempt WhileBusy(Attempt attempt) {
 
 // Opened once, at the file's end, where it then writes at a position of its own.
 UniqueHandle OpenKeptOpen(const std::string& path, StreamWriter writer, std::string& error) {
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | (writer == StreamWriter::KeptOpenDelete ? FILE_SHARE_DELETE : 0);
+    const DWORD share =
+        FILE_SHARE_READ | FILE_SHARE_WRITE | (writer == StreamWriter::KeptOpenDelete ? FILE_SHARE_DELETE : 0);
     UniqueHandle file;
     const FileAttempt opened = WhileBusy([&] {
-        file.Reset(::CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file.Reset(
+            ::CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) return FileAttempt::Done;
         const DWORD code = ::GetLastError();
         error = "cannot open " + path + ": " + SystemErrorText(code);

@@ -142,8 +142,9 @@ TEST_F(IncomingReaderTest, MessageAppendedWhileTheFileIsAppliedIsApplied) {
         WriteIncoming("instance S I1\n");
         UniqueHandle writer;
         if (c.heldByAWriter) {
-            writer.Reset(::CreateFileA(exchange.inFilePath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            writer.Reset(::CreateFileA(exchange.inFilePath.c_str(), FILE_APPEND_DATA,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
             ASSERT_TRUE(writer);
         }
         document->onCall = [&](const std::string& call) {
