@@ -95,18 +95,12 @@ private:
     bool updating_;
 };
 
-enum class FileAccess { Free, Held, Missing };
-
-// An open that denies writing fails while another handle may write to the
-// file: the way to see a writer that keeps it open. (The open stands in a
-// writer's way only for as long as it lasts.)
-FileAccess AccessTo(const std::string& path) {
-    const UniqueHandle probe(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (probe) return FileAccess::Free;
-    const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileAccess::Missing : FileAccess::Held;
+UniqueHandle OpenForReading(const std::string& path, DWORD share) {
+    return UniqueHandle(
+        ::CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
+
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 std::uint64_t Combine(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
@@ -188,20 +182,21 @@ bool IncomingReader::ReadIncoming() {
 
 void IncomingReader::ReadIncomingFile(bool& terminate) {
     const std::string& path = exchange_.inFilePath;
-    const FileAccess access = PathExists(path) ? AccessTo(path) : FileAccess::Missing;
-    if (access == FileAccess::Missing) {
+    if (!PathExists(path)) {
         // Whatever comes under the name next is a file of its own.
         inPlace_.reset();
         return;
     }
-    if (access == FileAccess::Free && !taken_ && TakeIncomingFile()) return ReadTakenFile(terminate);
-    ApplyFile(path, inPlace_, true, terminate);
+    if (!taken_ && TakeIncomingFile()) return ReadTakenFile(terminate);
+    const UniqueHandle file = OpenForReading(path, kShareEverything);
+    if (file) ApplyFile(file.Get(), inPlace_, true, true, terminate);
 }
 
 // Renamed, the file is out of reach of every writer but one that holds it open
-// already: the next writer makes a new one. Where it cannot be renamed (a
-// writer came meanwhile, another process holds it without delete sharing, the
-// directory refuses), it is read where it lies.
+// already (which the rename lets pass only when it shares deletion): the next
+// writer makes a new one. Where it cannot be renamed (a writer holds it,
+// another process holds it without delete sharing, the directory refuses), it
+// is read where it lies.
 bool IncomingReader::TakeIncomingFile() {
     if (!::MoveFileA(exchange_.inFilePath.c_str(), TakenFilePath().c_str())) return false;
     // The same file under another name: read on from where it was.
@@ -212,36 +207,47 @@ bool IncomingReader::TakeIncomingFile() {
 
 void IncomingReader::ReadTakenFile(bool& terminate) {
     const std::string path = TakenFilePath();
-    const FileAccess access = AccessTo(path);
-    if (access == FileAccess::Missing) {
+    // An open that denies writing fails while a writer that held the file
+    // before it was taken still holds it, and may add to it. Once it succeeds
+    // the file is this process's alone for good: read whole, it can go.
+    UniqueHandle file = OpenForReading(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    const bool writerMayAdd = !file;
+    if (writerMayAdd) {
+        if (IsMissing(::GetLastError())) {
+            taken_.reset();
+            return;
+        }
+        file = OpenForReading(path, kShareEverything);
+        if (!file) return;
+    }
+    ApplyFile(file.Get(), taken_, writerMayAdd, writerMayAdd, terminate);
+    if (writerMayAdd) return;
+    file.Reset();
+    if (ExchangeFileIo().remove(path.c_str()) && !PathExists(path)) {
         taken_.reset();
         return;
     }
-    // Free, it is this process's alone for good: read whole, it can go.
-    const bool writerMayAdd = access == FileAccess::Held;
-    if (!ApplyFile(path, taken_, writerMayAdd, terminate) || writerMayAdd) return;
     // A delete may report success while another process holding the file with
-    // delete sharing keeps it there: what is remembered of it keeps it from
-    // being applied again.
-    if (ExchangeFileIo().remove(path.c_str()) && !PathExists(path)) taken_.reset();
+    // delete sharing keeps it there: remembered as applied whole, it is never
+    // applied again.
+    file = OpenForReading(path, kShareEverything);
+    const std::optional<OpenFileState> state = file ? StateOf(file.Get()) : std::nullopt;
+    if (state) taken_ = ProgressOf(file.Get(), state->size);
 }
 
-// False when the file could not be opened; it is tried again on the next tick.
-bool IncomingReader::ApplyFile(const std::string& path, std::optional<IncomingProgress>& progress,
-                               bool writerMayAdd, bool& terminate) {
-    const UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, kShareEverything, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    std::uint64_t applied = progress ? ResumeAt(file.Get(), *progress) : 0;
+// How far the file was applied is remembered when asked for, and whenever the
+// reading ends in an exception.
+void IncomingReader::ApplyFile(HANDLE file, std::optional<IncomingProgress>& progress, bool writerMayAdd,
+                               bool rememberProgress, bool& terminate) {
+    std::uint64_t applied = progress && progress->applied > 0 ? ResumeAt(file, *progress) : 0;
     try {
-        if (SeekTo(file.Get(), applied)) ApplyPieces(file.Get(), writerMayAdd, applied, terminate);
+        if (SeekTo(file, applied)) ApplyPieces(file, writerMayAdd, applied, terminate);
     } catch (...) {
         // Whatever ended the reading, the lines taken are not applied twice.
-        progress = ProgressOf(file.Get(), applied);
+        progress = ProgressOf(file, applied);
         throw;
     }
-    progress = ProgressOf(file.Get(), applied);
-    return true;
+    if (rememberProgress) progress = ProgressOf(file, applied);
 }
 
 // applied moves past each piece before it is applied.

@@ -2,10 +2,10 @@
 // Messages from the schematic tool, read from the incoming exchange file
 // "sx_to_ly_pipe" on each tick and applied to the layout, each exactly once.
 //
-// A file that no writer holds open is first taken away: renamed to a name of
-// this process's own, so that whatever a writer writes next goes into a new
-// file, then read whole, applied and deleted. A file that a writer still holds
-// (an open that denies writing fails then), or that cannot be renamed, is
+// A file is first taken away: renamed to a name of this process's own, so that
+// whatever a writer writes next goes into a new file; then, when no writer
+// holds it open (an open that denies writing succeeds), read whole, applied
+// and deleted. A file that a writer still holds, or that cannot be renamed, is
 // never emptied or deleted: its whole lines are applied where it lies, and how
 // far is remembered with the bytes that recognise it, so that the next look
 // goes on from there when it is the same file, grown, and reads it from its
@@ -58,7 +58,7 @@ private:
     void ReadIncomingFile(bool& terminate);
     bool TakeIncomingFile();
     void ReadTakenFile(bool& terminate);
-    bool ApplyFile(const std::string& path, std::optional<IncomingProgress>& progress, bool writerMayAdd,
+    void ApplyFile(HANDLE file, std::optional<IncomingProgress>& progress, bool writerMayAdd, bool rememberProgress,
                    bool& terminate);
     void ApplyPieces(HANDLE file, bool writerMayAdd, std::uint64_t& applied, bool& terminate);
     void ApplyIncomingMessage(const IncomingMessage& message);
