@@ -3,7 +3,8 @@
 # make bench  - build and run the benchmark program
 # make check-modules - build and test each module alone, with only what it builds on
 # make soak   - many link cycles and poll ticks through the installed add-in; fails when handles or memory grow
-# make stress - layout processes at once on one exchange directory through the installed add-in; fails on any fault
+# make stress - layout processes at once on one exchange directory, and real writers of the exchange files,
+#               through the installed add-in; fails on any fault, loss or double application
 # make dist   - dist/VantikToolSX-<version>.zip: the 32-bit and 64-bit add-in, the try-out host, the doctor,
 #               the simulator, INSTALL.txt and CHANGELOG.md
 # make fuzz   - build the native fuzz targets and run each FUZZ_SECONDS seconds (default 5)
@@ -78,17 +79,21 @@ soak: build
 	@tools/soak.sh $(TEST_BUILD) $(SOAK_CYCLES) $(SOAK_TICKS)
 
 # Smaller or larger runs: make stress STRESS_ROUNDS=100 STRESS_PROCESSES=8 (also
-# STRESS_FOREIGN, STRESS_CYCLES, STRESS_WRITER_ENTRIES, STRESS_TRIALS).
+# STRESS_FOREIGN, STRESS_CYCLES, STRESS_WRITER_ENTRIES, STRESS_TRIALS); the
+# incoming writers and the burst: STRESS_MESSAGES=2000 STRESS_BURST=3000.
 STRESS_PROCESSES ?= 4
 STRESS_ROUNDS ?= 15
 STRESS_FOREIGN ?= 50
 STRESS_CYCLES ?= 60
 STRESS_WRITER_ENTRIES ?= 300
 STRESS_TRIALS ?= 6
+STRESS_MESSAGES ?= 500
+STRESS_BURST ?= 600
 stress: build
 	@STRESS_PROCESSES=$(STRESS_PROCESSES) STRESS_ROUNDS=$(STRESS_ROUNDS) STRESS_FOREIGN=$(STRESS_FOREIGN) \
 	    STRESS_CYCLES=$(STRESS_CYCLES) STRESS_WRITER_ENTRIES=$(STRESS_WRITER_ENTRIES) \
-	    STRESS_TRIALS=$(STRESS_TRIALS) tools/stress.sh $(TEST_BUILD)
+	    STRESS_TRIALS=$(STRESS_TRIALS) STRESS_MESSAGES=$(STRESS_MESSAGES) STRESS_BURST=$(STRESS_BURST) \
+	    tools/stress.sh $(TEST_BUILD)
 
 check-modules: setup
 	@tools/check-modules

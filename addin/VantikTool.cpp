@@ -183,7 +183,7 @@ void VantikTool::AskPreferLocalExchange() {
 }
 
 void VantikTool::DeleteStaleExchangeFiles() {
-    reader.incomingLeftBehind.reset();
+    reader.DiscardStaleIncoming();
     DeleteIfPresent(exchange.inFilePath);
     DeleteIfPresent(exchange.outFilePath);
     if (channel.loggingEnabled) {

@@ -62,7 +62,7 @@ public:
     IUnknown* OuterObject() const { return outer_; }
 
 protected:
-    ULONG ReferenceCount() const { return references_; }
+    ULONG ReferenceCount() const { return static_cast<ULONG>(references_); }
 
 private:
     template <class T>
@@ -96,9 +96,11 @@ private:
         static_cast<IUnknown*>(*object)->AddRef();
         return S_OK;
     }
-    ULONG OwnAddRef() { return ++references_; }
+    // Atomic: the COM runtime hands a cached class factory to every thread
+    // that asks for it, and any of them may release it.
+    ULONG OwnAddRef() { return static_cast<ULONG>(::InterlockedIncrement(&references_)); }
     ULONG OwnRelease() {
-        const ULONG left = --references_;
+        const ULONG left = static_cast<ULONG>(::InterlockedDecrement(&references_));
         if (left == 0) {
             // Keeps a release made by FinalRelease itself from destroying twice.
             references_ = 1;
@@ -133,7 +135,7 @@ private:
         }
     }
 
-    ULONG references_ = 0;
+    LONG references_ = 0;
     // Not counted: the outer object owns this one, never the other way round.
     IUnknown* outer_ = nullptr;
     OwnUnknown ownUnknown_{*this};

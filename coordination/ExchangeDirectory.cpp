@@ -4,6 +4,7 @@
 #include "fsutil/Environment.h"
 #include "fsutil/MultiByteScan.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/PathResolution.h"
 #include "fsutil/PathString.h"
 
 #include <windows.h>
@@ -29,11 +30,29 @@ bool DirectoryExistsOrMade(const std::string& directory) {
     return result == DirectoryResult::Success || result == DirectoryResult::AlreadyDirectory;
 }
 
-std::string ExplicitDirectoryName(const std::string& value) {
-    PathString directory(value);
+// The directory with its drive, as the system resolves the text now: the link
+// start's current directory and drive are not those of later (the launch makes
+// the design directory current), and the add-in, the lock file, the launch
+// script's export and the schematic tool must all name one place. Made full
+// before its slashes are turned, since Wine takes a path that begins with "/"
+// as a Unix one, on a drive of its own.
+std::string AnchoredDirectoryName(const std::string& text) {
+    PathString directory(FullPathName(text).value_or(text));
     directory.ToBackslashes();
     directory.AddTrailingBackslash();
     return directory;
+}
+
+// A relative path that names no directory yet stays relative: only the levels
+// below a root are ever made, so the resolution refuses it. An empty value
+// stays empty: the exchange files under their bare names.
+std::string ExplicitDirectoryName(const std::string& value) {
+    const std::string anchored = AnchoredDirectoryName(value);
+    if (!IsRelativePath(value) || IsDirectoryPath(anchored)) return anchored;
+    PathString relative(value);
+    relative.ToBackslashes();
+    relative.AddTrailingBackslash();
+    return relative;
 }
 
 void SetExchangeFiles(ExchangeLocation& location) {
@@ -97,7 +116,7 @@ bool UseDesignDirectory(const std::string& designDirectory, std::string& exchang
     PathString directory(designDirectory);
     directory.AddTrailingBackslash();
     if (!IsDirectoryPath(directory)) return false;
-    exchangeDirectory = directory;
+    exchangeDirectory = AnchoredDirectoryName(directory);
     return true;
 }
 
@@ -117,9 +136,7 @@ std::string LastDesignComponent(const std::string& designDirectory) {
 bool LocalDirectoryName(const std::string& designDirectory, std::string& exchangeDirectory) {
     std::string temporaryDirectory;
     if (!FindTemporaryDirectory(temporaryDirectory)) return false;
-    PathString directory(temporaryDirectory);
-    directory.ToBackslashes();
-    directory.AddTrailingBackslash();
+    PathString directory(AnchoredDirectoryName(temporaryDirectory));
     directory += kLocalExchangeFolderName;
     directory.AddTrailingBackslash();
     directory += LastDesignComponent(designDirectory);

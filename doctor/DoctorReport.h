@@ -87,7 +87,8 @@ struct ToolHomeReport {
 struct ShellReport {
     std::optional<std::string> path;  // the "sh" the launch would start
     bool native = false;              // the system's own shell under Wine
-    std::string program;              // "$TLK_HOME"/bin/<name> as that shell reads it
+    std::string toolHome;             // TLK_HOME as the launch hands it to that shell
+    std::string program;              // $TLK_HOME/bin/<name> as that shell reads it
     std::optional<bool> findsProgram; // nothing without a shell or a usable TLK_HOME
 };
 

@@ -144,7 +144,7 @@ std::string LaunchText(const DoctorReport& report, const LaunchJudgement& launch
         case LaunchVerdict::NotAsked:
             return "not asked (--no-launch: " + launch.reason + ")";
         case LaunchVerdict::Starts:
-            return "a link start with launch runs " + StartLine(report.toolName) + " through " + *report.shell.path;
+            return "a link start with launch runs " + StartLine(report.toolName, report.shell.toolHome) + " through " + *report.shell.path;
         case LaunchVerdict::NoToolHome:
             return "the add-in shows message 101 and starts no schematic tool; the link goes on without it (" +
                    launch.reason + ")";

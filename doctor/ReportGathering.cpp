@@ -219,8 +219,9 @@ ShellReport ExamineShell(const DoctorReport& report) {
     shellReport.path = shell->path;
     shellReport.native = shell->native;
     if (report.toolHome.usable) {
+        shellReport.toolHome = ToolHomeForShell(*report.toolHome.value);
         const ProgramLookup lookup =
-            LookUpProgram(*shell, *report.toolHome.value, report.toolName, report.designDirectory);
+            LookUpProgram(*shell, shellReport.toolHome, report.toolName, report.designDirectory);
         shellReport.program = lookup.program;
         shellReport.findsProgram = lookup.found;
     }

@@ -2,25 +2,14 @@
 
 #include <windows.h>
 
-#include "fsutil/Environment.h"
 #include "fsutil/PathChecks.h"
 #include "launch/LaunchText.h"
+#include "launch/Shell.h"
 
 namespace vantik::doctor {
 namespace {
 
 bool IsFile(const std::string& path) { return PathExists(path) && !IsDirectoryPath(path); }
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Rooted ("\x", "/x", "\\server\share") or a drive with its separator
-// ("C:\x"): an entry relative to the current directory would find an "sh"
-// in the design directory, which the launch makes current.
-bool NamesAFixedPlace(std::string_view directory) {
-    if (directory.empty()) return false;
-    if (IsSeparator(directory[0])) return true;
-    return directory.size() >= 3 && directory[1] == ':' && IsSeparator(directory[2]);
-}
 
 // Wine's own exports name a path in the other system's terms; outside Wine
 // they do not exist, and nothing is native.
@@ -76,30 +65,12 @@ bool IsAbsoluteFor(const Shell& shell, const std::string& path) {
 
 }  // namespace
 
-std::vector<std::string> ShellCandidates(std::string_view pathValue) {
-    std::vector<std::string> candidates;
-    while (!pathValue.empty()) {
-        const std::size_t end = pathValue.find(';');
-        std::string_view entry = pathValue.substr(0, end);
-        pathValue.remove_prefix(end == std::string_view::npos ? pathValue.size() : end + 1);
-        if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
-        if (!NamesAFixedPlace(entry)) continue;
-        std::string directory(entry);
-        if (!IsSeparator(directory.back())) directory += '\\';
-        candidates.push_back(directory + "sh.exe");
-        candidates.push_back(directory + "sh");
-    }
-    return candidates;
-}
-
 std::optional<Shell> FindShell() {
-    for (const std::string& candidate : ShellCandidates(ReadEnvironmentVariable("PATH").value_or(""))) {
-        if (!IsFile(candidate)) continue;
-        // Under Wine an "sh" without ".exe" is the system's own program.
-        const bool native = candidate.size() < 4 || candidate.compare(candidate.size() - 4, 4, ".exe") != 0;
-        return Shell{candidate, native && !NativeName(candidate).empty()};
-    }
-    return std::nullopt;
+    const std::optional<std::string> path = FindShellOnSearchPath();
+    if (!path) return std::nullopt;
+    // Under Wine an "sh" without ".exe" is the system's own program.
+    const bool native = path->size() < 4 || path->compare(path->size() - 4, 4, ".exe") != 0;
+    return Shell{*path, native && !NativeName(*path).empty()};
 }
 
 std::string ProgramAsShellReadsIt(const Shell& shell, const std::string& toolHome, const std::string& toolName,

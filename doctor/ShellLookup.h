@@ -3,17 +3,8 @@
 // and whether that shell finds the schematic program the script starts.
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace vantik::doctor {
-
-// Where "sh" is looked for, in order: in each directory of the PATH value,
-// "sh.exe" and then "sh". Only entries that name a fixed place count (rooted,
-// or a drive with its separator; double quotes around one are dropped): the
-// current directory, which the launch makes the design directory, is never
-// searched.
-std::vector<std::string> ShellCandidates(std::string_view pathValue);
 
 struct Shell {
     std::string path;
@@ -22,10 +13,10 @@ struct Shell {
     bool native = false;
 };
 
-// The first candidate of the process's PATH that is a file; nothing when none is.
+// The shell the launch starts (launch/Shell.h); nothing when there is none.
 std::optional<Shell> FindShell();
 
-// The program the start line "$TLK_HOME"/bin/<name> names, as a shell
+// The program the start line $TLK_HOME/bin/<name> names, as a shell
 // started in the design directory reads it: TLK_HOME as it is when it is
 // absolute for that shell, else under the design directory. A native shell
 // takes only a path beginning with "/" as absolute (it has no drives); a
@@ -39,6 +30,7 @@ struct ProgramLookup {
     bool found = false;   // a file of that name is there (for a Windows shell, also with ".exe")
 };
 
+// toolHome is TLK_HOME as the launch hands it to the shell (ToolHomeForShell).
 ProgramLookup LookUpProgram(const Shell& shell, const std::string& toolHome, const std::string& toolName,
                             const std::string& designDirectory);
 

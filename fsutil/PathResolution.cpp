@@ -92,6 +92,33 @@ std::string ApplyRelative(std::string absolute, std::string_view relative) {
 
 bool HasWildcard(const std::string& path) { return path.find_first_of("*?") != std::string::npos; }
 
+// Wine's own export: present only where the add-in runs under Wine. The answer
+// lies on the process heap.
+using UnixFileNameFunction = char*(CDECL*)(const wchar_t*);
+
+UnixFileNameFunction WineUnixFileName() {
+    const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+    return kernel ? reinterpret_cast<UnixFileNameFunction>(
+                        reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")))
+                  : nullptr;
+}
+
+std::wstring Widened(const std::string& text, UINT codePage) {
+    const int length = ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string Narrowed(const std::wstring& text, UINT codePage) {
+    const int length = ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                             nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
+                          nullptr);
+    return narrow;
+}
+
 }  // namespace
 
 std::optional<std::string> CurrentDirectory() {
@@ -105,6 +132,37 @@ std::optional<std::string> CurrentDirectory() {
         }
         directory.resize(length);  // the size needed, terminator included
     }
+}
+
+bool IsRelativePath(std::string_view path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (!path.empty() && separator(path[0])) return false;
+    return !(path.size() >= 3 && path[1] == ':' && separator(path[2]));
+}
+
+std::optional<std::string> FullPathName(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::string full(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return std::nullopt;
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length);  // the size needed, terminator included
+    }
+}
+
+// Wine answers in the Unix encoding (UTF-8).
+std::optional<std::string> UnixPathOf(const std::string& fullPath) {
+    const UnixFileNameFunction unixFileName = WineUnixFileName();
+    if (!unixFileName) return std::nullopt;
+    char* unixPath = unixFileName(Widened(fullPath, CP_ACP).c_str());
+    if (!unixPath) return std::nullopt;
+    std::string converted = Narrowed(Widened(unixPath, CP_UTF8), CP_ACP);
+    ::HeapFree(::GetProcessHeap(), 0, unixPath);
+    return converted;
 }
 
 std::optional<std::string> ResolvedPath(std::string_view path, const char* relative,

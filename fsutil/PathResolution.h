@@ -15,6 +15,24 @@ namespace vantik {
 // The process's current directory, however long; nothing when it cannot be read.
 std::optional<std::string> CurrentDirectory();
 
+// The path names a place only together with a current directory: it begins
+// neither with a separator (rooted, a \\server share, or under Wine a Unix
+// path) nor with a drive and a separator. "", ".", "x", "..\x" and the
+// drive-relative "C:x" are relative.
+bool IsRelativePath(std::string_view path);
+
+// The system's full path for path, with its drive: relative to the current
+// directory, rooted on the current drive, or (under Wine, for a path beginning
+// with "/") the Unix path's own drive. It names the same place whatever the
+// current directory and drive become later. Nothing for an empty path or when
+// the system cannot tell.
+std::optional<std::string> FullPathName(const std::string& path);
+
+// Under Wine, the Unix path that a full path of this process stands for, in
+// the ANSI code page (as a command line or variable for a native program is
+// handed over); nothing elsewhere, or when Wine cannot tell.
+std::optional<std::string> UnixPathOf(const std::string& fullPath);
+
 // path made absolute against currentDirectory, then relative applied to it
 // (null or empty: none):
 // - path empty or ".": the current directory; ".\x": the current directory and x;

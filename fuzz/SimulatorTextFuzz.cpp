@@ -34,7 +34,8 @@ void CheckLines(std::string_view text) {
 
 bool SameSteps(const std::vector<ScenarioStep>& left, const std::vector<ScenarioStep>& right) {
     return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](const auto& a, const auto& b) {
-        return a.kind == b.kind && a.text == b.text && a.milliseconds == b.milliseconds && a.source == b.source;
+        return a.kind == b.kind && a.text == b.text && a.milliseconds == b.milliseconds && a.count == b.count &&
+               a.writer == b.writer && a.source == b.source;
     });
 }
 

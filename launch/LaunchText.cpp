@@ -1,5 +1,6 @@
 #include "launch/LaunchText.h"
 
+#include "fsutil/MultiByteScan.h"
 #include "fsutil/PathString.h"
 
 namespace vantik {
@@ -24,8 +25,10 @@ constexpr const char* kOtherExecutableWord = "sx ";
 
 std::string ToForwardSlashes(std::string_view text) {
     std::string copy(text);
-    for (char& c : copy) {
-        if (c == '\\') c = '/';
+    // The scan stops at a NUL; a path holds none, and what would follow one stays as it is.
+    for (char* backslash = const_cast<char*>(FindFirstBackslash(copy.c_str())); backslash != nullptr;
+         backslash = const_cast<char*>(FindFirstBackslash(backslash + 1))) {
+        *backslash = '/';
     }
     return copy;
 }
@@ -55,19 +58,30 @@ std::string ShellQuoted(std::string_view text) {
     return quoted + "'";
 }
 
-std::string StartLine(const std::string& toolName) {
-    return "\"$TLK_HOME\"/bin/" + ExecutableWord(toolName) + " < " + kCommandFileName;
+bool IsShellLiteral(std::string_view text) {
+    for (const char c : text) {
+        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && std::string_view("/._-+:@%,=").find(c) == std::string_view::npos) return false;
+    }
+    return true;
 }
 
-std::string LaunchScriptText(const LaunchRequest& request) {
+std::string ShellWord(std::string_view text) { return IsShellLiteral(text) ? std::string(text) : ShellQuoted(text); }
+
+std::string StartLine(const std::string& toolName, std::string_view toolHome) {
+    const char* home = IsShellLiteral(toolHome) ? "$TLK_HOME" : "\"$TLK_HOME\"";
+    return home + ("/bin/" + ExecutableWord(toolName)) + " < " + kCommandFileName;
+}
+
+std::string LaunchScriptText(const LaunchRequest& request, std::string_view toolHome) {
     std::string script =
         "export SXTOOL_PKGS_TO_LOAD=xprobe_sx\n"
         "export MOTW_SX_CROSSPROBE=TRUE\n"
         "export TLK_XPROBE_SX=enable\n";
     if (request.exchangeIsLocal) {
-        script += "export TLK_SX_XPROBE_DIR=" + ShellQuoted(ToForwardSlashes(request.exchangeDirectory)) + "\n";
+        script += "export TLK_SX_XPROBE_DIR=" + ShellWord(ToForwardSlashes(request.exchangeDirectory)) + "\n";
     }
-    return script + StartLine(request.toolName);
+    return script + StartLine(request.toolName, toolHome);
 }
 
 std::string CommandFileText(const std::string& viewpointPath, const std::string& designDirectory) {

@@ -24,7 +24,9 @@ struct LaunchRequest {
     bool exchangeIsLocal = false;   // then the script passes exchangeDirectory on
 };
 
-// A copy with every backslash turned into a slash: the paths the schematic tool gets.
+// A copy with every backslash turned into a slash: the paths the schematic tool
+// gets. Only whole characters of the runtime's multibyte code page count: the
+// second byte of a double-byte character stays as it is, even when it is 0x5C.
 std::string ToForwardSlashes(std::string_view text);
 
 // The word after "/bin/" in the start line, by the tool name compared exactly;
@@ -39,13 +41,24 @@ std::string ToolProgramPath(const std::string& toolHome, const std::string& tool
 // metacharacters it holds: single quotes, each quote inside written as '\''.
 std::string ShellQuoted(std::string_view text);
 
-// "$TLK_HOME"/bin/<executable word> < lycmds: the shell expands TLK_HOME as
-// one word, so an install path with blanks stays whole.
-std::string StartLine(const std::string& toolName);
+// The text holds only characters that the shell takes literally wherever they
+// stand in a word, in an assignment and in the result of an expansion: ASCII
+// letters and digits and / . _ - + : @ % , =. Blanks, quotes, $, `, \, ;,
+// glob and redirection characters, ~ (expanded after = and :), # (a comment at
+// the start of a word) and every byte from 0x80 up are not.
+bool IsShellLiteral(std::string_view text);
+
+// The text as one shell word: itself when the shell takes it literally, else ShellQuoted.
+std::string ShellWord(std::string_view text);
+
+// $TLK_HOME/bin/<executable word> < lycmds, with the expansion double-quoted
+// when toolHome (the value the shell will expand) is not all literal
+// characters: an install path with blanks or glob characters stays one word.
+std::string StartLine(const std::string& toolName, std::string_view toolHome);
 
 // The launch script, with "\n" line ends (the file is written in text mode)
-// and none after the start line.
-std::string LaunchScriptText(const LaunchRequest& request);
+// and none after the start line; toolHome is the TLK_HOME value the shell gets.
+std::string LaunchScriptText(const LaunchRequest& request, std::string_view toolHome);
 
 // The command file: the viewpoint command and the enabling of cross-probing.
 std::string CommandFileText(const std::string& viewpointPath, const std::string& designDirectory);

@@ -11,7 +11,8 @@ namespace {
 constexpr int kFailed = -1;
 
 // The two run modes that copy the command line and pass the current directory.
-std::optional<OwnedProcess> StartInCurrentDirectory(const char* commandLine, WORD showState) {
+std::optional<OwnedProcess> StartInCurrentDirectory(const char* commandLine, WORD showState,
+                                                     const char* program = nullptr) {
     if (commandLine == nullptr) return std::nullopt;
     const std::size_t length = std::strlen(commandLine);
     if (length > kMaxDetachedCommandLine) return std::nullopt;
@@ -31,7 +32,7 @@ std::optional<OwnedProcess> StartInCurrentDirectory(const char* commandLine, WOR
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = showState;
     PROCESS_INFORMATION created{};
-    if (!::CreateProcessA(nullptr, writableCommandLine, nullptr, nullptr, FALSE, 0, nullptr, directory, &startup,
+    if (!::CreateProcessA(program, writableCommandLine, nullptr, nullptr, FALSE, 0, nullptr, directory, &startup,
                           &created)) {
         return std::nullopt;
     }
@@ -126,8 +127,9 @@ std::optional<StandardStreams> OpenStandardStreams(const char* inputFile, const 
 
 }  // namespace
 
-int LaunchDetached(const char* commandLine, DWORD& processId, bool hidden) {
-    const std::optional<OwnedProcess> child = StartInCurrentDirectory(commandLine, hidden ? SW_HIDE : SW_SHOWDEFAULT);
+int LaunchDetached(const char* commandLine, DWORD& processId, bool hidden, const char* program) {
+    const std::optional<OwnedProcess> child =
+        StartInCurrentDirectory(commandLine, hidden ? SW_HIDE : SW_SHOWDEFAULT, program);
     if (!child) return kFailed;
     processId = child->id;
     return 0;  // both handles close here: nothing keeps the child

@@ -22,7 +22,9 @@ constexpr std::size_t kMaxWorkingDirectory = 1023;
 // Starts the child in the caller's current directory, shown in its default
 // state or hidden, and returns at once: 0 with the child's process id stored
 // (the host keeps no handle to it), or -1 with processId left as it was.
-int LaunchDetached(const char* commandLine, DWORD& processId, bool hidden);
+// Given a program (a full path), that file is started, with the command line
+// as its arguments, and no search takes place.
+int LaunchDetached(const char* commandLine, DWORD& processId, bool hidden, const char* program = nullptr);
 
 // Starts the child hidden in the caller's current directory and blocks until
 // it has ended: its exit code, or -1 when no child was created.

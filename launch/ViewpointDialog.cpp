@@ -25,7 +25,9 @@ std::optional<std::string> InitialDirectory(const std::string& designDirectory) 
 }
 
 // The dialog may make the directories the user browses current; a cancelled
-// dialog must leave the process where it was.
+// dialog must leave the process where it was. A chosen file leaves it where the
+// dialog did: the launch makes the design directory current next, and where it
+// cannot, its files go to the folder of the chosen viewpoint.
 std::string CurrentDirectory() {
     std::vector<char> buffer(MAX_PATH);
     for (;;) {
@@ -60,9 +62,11 @@ std::optional<std::string> ChooseViewpointFile(const std::string& designDirector
     const BOOL chosen = ::GetOpenFileNameA(&dialog);
     // The foreground window may have changed while the dialog was open.
     AttachInputToForegroundThread(false);
-    ::SetCurrentDirectoryA(previousDirectory.c_str());
 
-    if (!chosen) return std::nullopt;
+    if (!chosen) {
+        ::SetCurrentDirectoryA(previousDirectory.c_str());
+        return std::nullopt;
+    }
     return std::string(chosenPath.data());
 }
 

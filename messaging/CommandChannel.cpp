@@ -11,7 +11,8 @@
 namespace vantik {
 namespace {
 // Held-back commands are dropped at the fifth distinct second in which the
-// schematic tool was found not to have taken its file.
+// schematic tool was found not to have taken the same file: only a schematic
+// tool that stopped taking its files loses commands.
 constexpr std::int32_t kStaleSeconds = 5;
 
 std::size_t TextSize(const CommandList& lines) {
@@ -76,6 +77,8 @@ void CommandChannel::WriteBatch(const CommandList& commands, bool withClearSelec
 
     if (!WriteOutgoingFile(exchange_.outFilePath, bytes)) return KeepForNextBatch(commands);
     pendingCommands.clear();
+    // The schematic tool took the last file: the seconds it kept that one waiting count no more.
+    staleCount = 0;
     LogOutgoingLines(commands);
 }
 

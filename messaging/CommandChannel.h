@@ -33,7 +33,8 @@ public:
     // TLK_ENABLE_VANTIK_LOG exists.
     const bool loggingEnabled;
     std::vector<std::string> pendingCommands;
-    // Distinct seconds in which a send found the outgoing file still there.
+    // Distinct seconds in which a send found the outgoing file still there,
+    // since the last batch was written.
     std::int32_t staleCount = 0;
     std::int64_t lastStaleCheck;
 

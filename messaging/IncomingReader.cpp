@@ -1,37 +1,43 @@
 // Messages from the schematic tool, read from the incoming exchange file on each
 // tick and applied to the layout. The host's selection events raised by these
 // calls are not sent back: applyingIncoming is set meanwhile.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "messaging/IncomingReader.h"
 
-#include "host/HostDocument.h"
-#include "messaging/ExchangeFileOperations.h"
-#include "fsutil/FileStamp.h"
+#include "coordination/LockFile.h"
+#include "fsutil/DirectoryEntries.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/UniqueResource.h"
+#include "host/HostDocument.h"
+#include "messaging/ExchangeFileOperations.h"
 #include "messaging/IncomingMessage.h"
 #include "messaging/SelectionTranslator.h"
 
 namespace vantik {
 namespace {
 
+constexpr DWORD kShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // Takes the file one piece at a time while its lines are applied: memory stays
 // bounded by a piece, and lines the schematic tool appends meanwhile are read
-// in their turn.
+// in their turn. With a writer that may still add to the file, a last piece
+// without its line end is left for later: it may be half a line.
 class PieceReader {
 public:
-    explicit PieceReader(HANDLE file) : file_(file) {}
+    PieceReader(HANDLE file, bool wholeLinesOnly) : file_(file), wholeLinesOnly_(wholeLinesOnly) {}
 
     // The piece keeps its storage from one call to the next.
     bool Next(ReadPiece& piece) {
         for (;;) {
-            if (CutReadPieceInto(std::string_view(buffer_).substr(start_), ended_, piece)) {
+            const bool endOfFile = atEnd_ && !wholeLinesOnly_;
+            if (CutReadPieceInto(std::string_view(buffer_).substr(start_), endOfFile, piece)) {
                 start_ += piece.consumed;
                 return true;
             }
-            if (ended_) return false;
+            if (atEnd_) return false;
             Fill();
         }
     }
@@ -44,16 +50,17 @@ private:
         DWORD count = 0;
         // A read that fails ends the file there, as it ends a line reader's.
         if (!::ReadFile(file_, chunk, sizeof chunk, &count, nullptr) || count == 0) {
-            ended_ = true;
+            atEnd_ = true;
             return;
         }
         buffer_.append(chunk, count);
     }
 
     HANDLE file_;
+    bool wholeLinesOnly_;
     std::string buffer_;
     std::size_t start_ = 0;
-    bool ended_ = false;
+    bool atEnd_ = false;
 };
 
 // Set while the file is applied, cleared on every way out.
@@ -88,31 +95,62 @@ private:
     bool updating_;
 };
 
-// Where to go on in a file that could not be removed: only what was added to
-// it since, when it has grown (the schematic tool appends); all of it when it
-// was written anew.
-std::int64_t ResumeOffset(const FileStamp& left, const FileStamp& now) {
-    return now.size > left.size ? static_cast<std::int64_t>(left.size) : 0;
+UniqueHandle OpenForReading(const std::string& path, DWORD share) {
+    return UniqueHandle(
+        ::CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// Shared as a reader of the file always is: the schematic tool may append meanwhile.
-UniqueHandle OpenIncomingFile(const std::string& path, std::int64_t offset) {
-    UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+std::uint64_t Combine(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
+
+std::optional<OpenFileState> StateOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file, &information)) return std::nullopt;
+    const FILETIME& written = information.ftLastWriteTime;
+    return OpenFileState{information.dwVolumeSerialNumber,
+                         Combine(information.nFileIndexHigh, information.nFileIndexLow),
+                         Combine(information.nFileSizeHigh, information.nFileSizeLow),
+                         Combine(written.dwHighDateTime, written.dwLowDateTime)};
+}
+
+bool SeekTo(HANDLE file, std::uint64_t offset) {
     LARGE_INTEGER position;
-    position.QuadPart = offset;
-    if (file && offset > 0 && !::SetFilePointerEx(file.Get(), position, nullptr, FILE_BEGIN)) file.Reset();
-    return file;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    return ::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != FALSE;
 }
 
-// Only a file that is still there: one the schematic tool took away meanwhile
-// must not come back as an empty one of ours.
-bool EmptyFile(const std::string& path) {
-    const UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return static_cast<bool>(file);
+// Shorter when the file ends first.
+std::string ReadRange(HANDLE file, std::uint64_t offset, std::uint64_t size) {
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    DWORD count = 0;
+    if (size == 0 || !SeekTo(file, offset) ||
+        !::ReadFile(file, bytes.data(), static_cast<DWORD>(size), &count, nullptr)) {
+        count = 0;
+    }
+    bytes.resize(count);
+    return bytes;
 }
+
+IncomingProgress ProgressOf(HANDLE file, std::uint64_t applied) {
+    IncomingProgress progress;
+    progress.applied = applied;
+    progress.state = StateOf(file).value_or(OpenFileState{});
+    const RecognisedRanges ranges = RangesToRecognise(progress);
+    progress.beginning = ReadRange(file, 0, ranges.beginningSize);
+    progress.beforeApplied = ReadRange(file, ranges.beforeAppliedStart, ranges.beforeAppliedSize);
+    return progress;
+}
+
+std::uint64_t ResumeAt(HANDLE file, const IncomingProgress& progress) {
+    const std::optional<OpenFileState> now = StateOf(file);
+    if (!now) return 0;
+    const RecognisedRanges ranges = RangesToRecognise(progress);
+    return ResumeOffset(progress, *now, ReadRange(file, 0, ranges.beginningSize),
+                        ReadRange(file, ranges.beforeAppliedStart, ranges.beforeAppliedSize));
+}
+
+std::uint32_t OwnProcessId() { return static_cast<std::uint32_t>(::GetCurrentProcessId()); }
 
 }  // namespace
 
@@ -130,41 +168,10 @@ IncomingReader::IncomingReader(IHostDocument* const& document, const ExchangeLoc
 // there (its directory then is).
 bool IncomingReader::ReadIncoming() {
     if (!exchange_.resolved) return true;
-    const std::string& inFilePath = exchange_.inFilePath;
-    std::int64_t offset = 0;
-    if (!incomingLeftBehind) {
-        if (!PathExists(inFilePath)) return true;
-    } else {
-        const std::optional<FileStamp> now = StampOf(inFilePath);
-        // Gone: whatever comes under the name next is a file of its own.
-        if (!now) {
-            incomingLeftBehind.reset();
-            return true;
-        }
-        // Already applied: it comes again only once the schematic tool writes
-        // to it, and goes as soon as it can.
-        if (*now == *incomingLeftBehind) {
-            if (ExchangeFileIo().remove(inFilePath.c_str())) incomingLeftBehind.reset();
-            return true;
-        }
-        offset = ResumeOffset(*incomingLeftBehind, *now);
-    }
-    UniqueHandle file = OpenIncomingFile(inFilePath, offset);
-    // Tried again on the next tick.
-    if (!file) return true;
-
     bool terminate = false;
-    try {
-        ApplyIncomingFile(file.Get(), terminate);
-    } catch (...) {
-        // Whatever ended the reading, the lines taken are not applied twice.
-        file.Reset();
-        DisposeOfIncomingFile();
-        throw;
-    }
-    file.Reset();
-    DisposeOfIncomingFile();
-
+    // What was taken away earlier was written earlier.
+    if (taken_) ReadTakenFile(terminate);
+    if (!terminate) ReadIncomingFile(terminate);
     if (!terminate) return true;
     try {
         HostDocument(document_).ToolTerminated(toolName_);
@@ -173,28 +180,112 @@ bool IncomingReader::ReadIncoming() {
     return false;
 }
 
-void IncomingReader::ApplyIncomingFile(HANDLE file, bool& terminate) {
+void IncomingReader::ReadIncomingFile(bool& terminate) {
+    const std::string& path = exchange_.inFilePath;
+    if (!PathExists(path)) {
+        // Whatever comes under the name next is a file of its own.
+        inPlace_.reset();
+        return;
+    }
+    if (!taken_ && TakeIncomingFile()) return ReadTakenFile(terminate);
+    const UniqueHandle file = OpenForReading(path, kShareEverything);
+    if (file) ApplyFile(file.Get(), inPlace_, true, true, terminate);
+}
+
+// Renamed, the file is out of reach of every writer but one that holds it open
+// already (which the rename lets pass only when it shares deletion): the next
+// writer makes a new one. Where it cannot be renamed (a writer holds it,
+// another process holds it without delete sharing, the directory refuses), it
+// is read where it lies.
+bool IncomingReader::TakeIncomingFile() {
+    if (!::MoveFileA(exchange_.inFilePath.c_str(), TakenFilePath().c_str())) return false;
+    // The same file under another name: read on from where it was.
+    taken_ = inPlace_ ? std::move(inPlace_) : IncomingProgress{};
+    inPlace_.reset();
+    return true;
+}
+
+void IncomingReader::ReadTakenFile(bool& terminate) {
+    const std::string path = TakenFilePath();
+    // An open that denies writing fails while a writer that held the file
+    // before it was taken still holds it, and may add to it. Once it succeeds
+    // the file is this process's alone for good: read whole, it can go.
+    UniqueHandle file = OpenForReading(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    const bool writerMayAdd = !file;
+    if (writerMayAdd) {
+        if (IsMissing(::GetLastError())) {
+            taken_.reset();
+            return;
+        }
+        file = OpenForReading(path, kShareEverything);
+        if (!file) return;
+    }
+    ApplyFile(file.Get(), taken_, writerMayAdd, writerMayAdd, terminate);
+    if (writerMayAdd) return;
+    file.Reset();
+    if (ExchangeFileIo().remove(path.c_str()) && !PathExists(path)) {
+        taken_.reset();
+        return;
+    }
+    // A delete may report success while another process holding the file with
+    // delete sharing keeps it there: remembered as applied whole, it is never
+    // applied again.
+    file = OpenForReading(path, kShareEverything);
+    const std::optional<OpenFileState> state = file ? StateOf(file.Get()) : std::nullopt;
+    if (state) taken_ = ProgressOf(file.Get(), state->size);
+}
+
+// How far the file was applied is remembered when asked for, and whenever the
+// reading ends in an exception.
+void IncomingReader::ApplyFile(HANDLE file, std::optional<IncomingProgress>& progress, bool writerMayAdd,
+                               bool rememberProgress, bool& terminate) {
+    std::uint64_t applied = progress && progress->applied > 0 ? ResumeAt(file, *progress) : 0;
+    try {
+        if (SeekTo(file, applied)) ApplyPieces(file, writerMayAdd, applied, terminate);
+    } catch (...) {
+        // Whatever ended the reading, the lines taken are not applied twice.
+        progress = ProgressOf(file, applied);
+        throw;
+    }
+    if (rememberProgress) progress = ProgressOf(file, applied);
+}
+
+// applied moves past each piece before it is applied.
+void IncomingReader::ApplyPieces(HANDLE file, bool writerMayAdd, std::uint64_t& applied, bool& terminate) {
+    PieceReader reader(file, writerMayAdd);
+    ReadPiece piece;
+    if (!reader.Next(piece)) return;
+
     const HostDocument document(document_);
     const ApplyingScope applying(applyingIncoming);
     const UpdateBracket update(document);
-    PieceReader reader(file);
-    ReadPiece piece;
-    while (reader.Next(piece)) {
+    do {
+        applied += piece.consumed;
         channel_.LogIncoming(MessageText(piece.text));
-        if (!ParseMessage(piece.text, terminate)) break;
-    }
+        if (!ParseMessage(piece.text, terminate)) {
+            // The rest that is there goes unread, as it went with the file.
+            if (const std::optional<OpenFileState> state = StateOf(file)) applied = std::max(applied, state->size);
+            return;
+        }
+    } while (reader.Next(piece));
 }
 
-// A file once applied is never applied again: it is deleted, else emptied,
-// else remembered as it is now and passed over until it changes.
-void IncomingReader::DisposeOfIncomingFile() {
-    const std::string& inFilePath = exchange_.inFilePath;
-    if (ExchangeFileIo().remove(inFilePath.c_str())) {
-        incomingLeftBehind.reset();
-        return;
+std::string IncomingReader::TakenFilePath() const {
+    return TakenIncomingFileName(exchange_.inFilePath, OwnProcessId());
+}
+
+void IncomingReader::DiscardStaleIncoming() {
+    inPlace_.reset();
+    taken_.reset();
+    DirectoryEntries entries(exchange_.exchangeDirectory + kIncomingExchangeFileName + ".*");
+    DirectoryEntry entry;
+    while (entries.Next(entry)) {
+        const std::optional<std::uint32_t> processId = TakenIncomingFileProcessId(entry.name);
+        if (!processId || entry.isDirectory) continue;
+        if (*processId == OwnProcessId() || !IsProcessAlive(static_cast<std::int32_t>(*processId))) {
+            ExchangeFileIo().remove(entry.fullPath.c_str());
+        }
     }
-    EmptyFile(inFilePath);
-    incomingLeftBehind = StampOf(inFilePath);
 }
 
 bool IncomingReader::ParseMessage(const std::string& line, bool& terminate) {

@@ -1,6 +1,15 @@
 #pragma once
 // Messages from the schematic tool, read from the incoming exchange file
-// "sx_to_ly_pipe" on each tick and applied to the layout.
+// "sx_to_ly_pipe" on each tick and applied to the layout, each exactly once.
+//
+// A file is first taken away: renamed to a name of this process's own, so that
+// whatever a writer writes next goes into a new file; then, when no writer
+// holds it open (an open that denies writing succeeds), read whole, applied
+// and deleted. A file that a writer still holds, or that cannot be renamed, is
+// never emptied or deleted: its whole lines are applied where it lies, and how
+// far is remembered with the bytes that recognise it, so that the next look
+// goes on from there when it is the same file, grown, and reads it from its
+// start when it is another.
 #include <optional>
 #include <string>
 
@@ -8,9 +17,9 @@
 
 #include "HostInterfaces.h"
 #include "coordination/ExchangeDirectory.h"
-#include "fsutil/FileStamp.h"
 #include "messaging/CommandChannel.h"
 #include "messaging/IncomingMessage.h"
+#include "messaging/IncomingProgress.h"
 
 namespace vantik {
 
@@ -27,24 +36,33 @@ public:
     IncomingReader(const IncomingReader&) = delete;
     IncomingReader& operator=(const IncomingReader&) = delete;
 
-    // Reads and applies the incoming file when there is one; false once the
-    // schematic tool has announced its end.
+    // Reads and applies what the schematic tool wrote since the last tick;
+    // false once it has announced its end.
     bool ReadIncoming();
     // One line as read; false when reading stops there. terminate is set when
     // the line announced the schematic tool's end.
     bool ParseMessage(const std::string& line, bool& terminate);
 
+    // At link start, with the other stale exchange files: forgets every file
+    // read so far, and deletes the files taken away to be read by this process
+    // or by a process that has ended (one that crashed while it read): their
+    // messages belong to a link that is over, as those of an incoming file
+    // left from before do.
+    void DiscardStaleIncoming();
+
     // True while an incoming file is applied: the host's selection events
     // raised meanwhile are not sent back.
     bool applyingIncoming = false;
-    // An incoming file already applied that could not be deleted, as it was
-    // left; it is passed over until the schematic tool writes to it again.
-    std::optional<FileStamp> incomingLeftBehind;
 
 private:
-    void ApplyIncomingFile(HANDLE file, bool& terminate);
+    void ReadIncomingFile(bool& terminate);
+    bool TakeIncomingFile();
+    void ReadTakenFile(bool& terminate);
+    void ApplyFile(HANDLE file, std::optional<IncomingProgress>& progress, bool writerMayAdd, bool rememberProgress,
+                   bool& terminate);
+    void ApplyPieces(HANDLE file, bool writerMayAdd, std::uint64_t& applied, bool& terminate);
     void ApplyIncomingMessage(const IncomingMessage& message);
-    void DisposeOfIncomingFile();
+    std::string TakenFilePath() const;
 
     IHostDocument* const& document_;
     const ExchangeLocation& exchange_;
@@ -52,6 +70,13 @@ private:
     CommandChannel& channel_;
     SelectionTranslator& translator_;
     SchematicEndHandler schematicEnded_;
+
+    // The incoming file under its own name, as far as it was applied.
+    std::optional<IncomingProgress> inPlace_;
+    // The file this process took away, while it is still there: a writer that
+    // held it before it was taken may still add to it, or its delete has not
+    // happened yet.
+    std::optional<IncomingProgress> taken_;
 };
 
 }  // namespace vantik

@@ -17,6 +17,12 @@ bool IsBusyError(DWORD error) {
            error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED;
 }
 
+bool WriteLine(HANDLE file, const std::string& line) {
+    const std::string text = line + "\r\n";
+    DWORD written = 0;
+    return ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+}
+
 bool ReadAll(HANDLE file, std::string& content) {
     char buffer[4096];
     DWORD count = 0;
@@ -79,14 +85,67 @@ FileAttempt AppendLine(const std::string& path, const std::string& line, std::st
         return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ? FileAttempt::Busy
                                                                                : FileAttempt::Failed;
     }
-    const std::string text = line + "\r\n";
-    DWORD written = 0;
-    if (!::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size()) {
+    if (!WriteLine(file.Get(), line)) {
         error = "cannot write " + path + ": " + SystemErrorText(::GetLastError());
         return FileAttempt::Failed;
     }
     return FileAttempt::Done;
+}
+
+namespace {
+
+constexpr DWORD kBusyPatienceMilliseconds = 10000;
+
+// Tries an attempt again while another process stands in its way, for a while.
+template <class Attempt>
+FileAttempt WhileBusy(Attempt attempt) {
+    const ULONGLONG giveUp = ::GetTickCount64() + kBusyPatienceMilliseconds;
+    for (;;) {
+        const FileAttempt result = attempt();
+        if (result != FileAttempt::Busy || ::GetTickCount64() >= giveUp) return result;
+        ::Sleep(1);
+    }
+}
+
+// Opened once, at the file's end, where it then writes at a position of its own.
+UniqueHandle OpenKeptOpen(const std::string& path, StreamWriter writer, std::string& error) {
+    const DWORD share =
+        FILE_SHARE_READ | FILE_SHARE_WRITE | (writer == StreamWriter::KeptOpenDelete ? FILE_SHARE_DELETE : 0);
+    UniqueHandle file;
+    const FileAttempt opened = WhileBusy([&] {
+        file.Reset(
+            ::CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) return FileAttempt::Done;
+        const DWORD code = ::GetLastError();
+        error = "cannot open " + path + ": " + SystemErrorText(code);
+        return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ? FileAttempt::Busy : FileAttempt::Failed;
+    });
+    if (opened == FileAttempt::Done) ::SetFilePointer(file.Get(), 0, nullptr, FILE_END);
+    return file;
+}
+
+}  // namespace
+
+bool StreamMessages(const std::string& path, StreamWriter writer, const std::string& message, std::uint32_t count,
+                    std::uint32_t intervalMs, std::string& error) {
+    UniqueHandle keptOpen;
+    if (writer != StreamWriter::PerMessage) {
+        keptOpen = OpenKeptOpen(path, writer, error);
+        if (!keptOpen) return false;
+    }
+    for (std::uint32_t number = 1; number <= count; ++number) {
+        const std::string line = message + std::to_string(number);
+        if (keptOpen) {
+            if (!WriteLine(keptOpen.Get(), line)) {
+                error = "cannot write " + path + ": " + SystemErrorText(::GetLastError());
+                return false;
+            }
+        } else if (WhileBusy([&] { return AppendLine(path, line, error); }) != FileAttempt::Done) {
+            return false;
+        }
+        ::Sleep(intervalMs);
+    }
+    return true;
 }
 
 std::string RegisterSchematicEntry(const std::string& exchangeDirectory, int processId,

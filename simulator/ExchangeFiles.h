@@ -3,8 +3,11 @@
 // sharing, so that a file the layout side is still writing (or reading) is
 // never taken half-way: the open fails and is tried again at the next poll.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "simulator/SimulatorText.h"
 
 namespace vantik::simulator {
 
@@ -23,6 +26,13 @@ TakenFile TakeFile(const std::string& path);
 // Appends one line, ended as a text-mode writer ends it (CR LF); the file is
 // created when missing. Busy when another process holds it open.
 FileAttempt AppendLine(const std::string& path, const std::string& line, std::string& error);
+
+// Writes count messages, message followed by 1 up to count, one every
+// intervalMs, as the writer kind does (SimulatorText.h tells each); an open
+// that another process stands in the way of is tried again for a while.
+// False, with the reason, when a message could not be written.
+bool StreamMessages(const std::string& path, StreamWriter writer, const std::string& message, std::uint32_t count,
+                    std::uint32_t intervalMs, std::string& error);
 
 // Appends an "SX" entry to the lock file, starting a new line when its last
 // line has no line end. Empty on success, else why not.

@@ -169,6 +169,12 @@ Simulator::StepProgress Simulator::Advance(ScenarioStep& step, std::string& erro
             return WriteIncoming(step.text, false, error);
         case StepKind::WaitTaken:
             return FileExists(incomingPath_) ? StepProgress::Waiting : StepProgress::Done;
+        case StepKind::Stream:
+            if (!StreamMessages(incomingPath_, step.writer, step.text, step.count, step.milliseconds, error)) {
+                return StepProgress::Failed;
+            }
+            transcript_.Record("streamed", std::to_string(step.count) + " messages");
+            return StepProgress::Done;
         case StepKind::Sleep:
             return Now() >= sleepUntil_ ? StepProgress::Done : StepProgress::Waiting;
         case StepKind::Terminate: {

@@ -1,6 +1,7 @@
 #include "simulator/SimulatorText.h"
 
 #include <charconv>
+#include <utility>
 
 namespace vantik::simulator {
 namespace {
@@ -33,7 +34,7 @@ std::optional<std::uint32_t> ParseCount(std::string_view text) {
 struct StepSyntax {
     std::string_view keyword;
     StepKind kind;
-    enum { None, Optional, Required, Count } argument;
+    enum { None, Optional, Required, Count, Stream } argument;
 };
 
 constexpr StepSyntax kStepSyntax[] = {
@@ -41,10 +42,42 @@ constexpr StepSyntax kStepSyntax[] = {
     {"send", StepKind::Send, StepSyntax::Optional},
     {"append", StepKind::Append, StepSyntax::Optional},
     {"wait-taken", StepKind::WaitTaken, StepSyntax::None},
+    {"stream", StepKind::Stream, StepSyntax::Stream},
     {"sleep", StepKind::Sleep, StepSyntax::Count},
     {"terminate", StepKind::Terminate, StepSyntax::None},
     {"exit", StepKind::Exit, StepSyntax::None},
 };
+
+constexpr std::pair<std::string_view, StreamWriter> kStreamWriters[] = {
+    {"kept-open", StreamWriter::KeptOpen},
+    {"kept-open-delete", StreamWriter::KeptOpenDelete},
+    {"per-message", StreamWriter::PerMessage},
+};
+
+// The text up to the next blank, taken off the front of text.
+std::string_view NextWord(std::string_view& text) {
+    const std::size_t blank = text.find(' ');
+    const std::string_view word = text.substr(0, blank);
+    text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    return word;
+}
+
+// "<count> <ms> <writer> <message>", the message verbatim to the end of the line.
+bool ParseStream(std::string_view argument, ScenarioStep& step) {
+    const std::optional<std::uint32_t> count = ParseCount(NextWord(argument));
+    const std::optional<std::uint32_t> interval = ParseCount(NextWord(argument));
+    const std::string_view writer = NextWord(argument);
+    if (!count || !interval || argument.empty()) return false;
+    for (const auto& [name, kind] : kStreamWriters) {
+        if (name != writer) continue;
+        step.count = *count;
+        step.milliseconds = *interval;
+        step.writer = kind;
+        step.text = std::string(argument);
+        return true;
+    }
+    return false;
+}
 
 const StepSyntax* FindStep(std::string_view keyword) {
     for (const StepSyntax& syntax : kStepSyntax) {
@@ -116,6 +149,12 @@ ScenarioParseResult ParseScenario(std::string_view text) {
                 step.milliseconds = *count;
                 break;
             }
+            case StepSyntax::Stream:
+                if (!ParseStream(argument, step)) {
+                    return fail(std::string(keyword) +
+                                " needs <count> <ms> kept-open|kept-open-delete|per-message <message>");
+                }
+                break;
         }
         result.steps.push_back(std::move(step));
     }

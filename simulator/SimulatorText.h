@@ -14,6 +14,16 @@
 //     append <message>  add <message> to the incoming file at once, even when
 //                       the layout side has not taken it yet
 //     wait-taken        wait until the layout side has taken the incoming file
+//     stream <count> <ms> <writer> <message>
+//                       write <count> messages at once, "<message>1" up to
+//                       "<message><count>", one every <ms> milliseconds, as a
+//                       real writer of the incoming file does: <writer> is
+//                       kept-open (a stream opened once, sharing reading and
+//                       writing as the runtime's streams do, each message
+//                       written at its own position), kept-open-delete (the
+//                       same, sharing deletion too) or per-message (opened,
+//                       appended to and closed for each message, as append
+//                       does); no outgoing file is taken meanwhile
 //     sleep <ms>        wait that many milliseconds
 //     terminate         send "TerminateXprobe" as "send" does, then leave
 //     exit              leave at once
@@ -28,12 +38,16 @@
 
 namespace vantik::simulator {
 
-enum class StepKind { WaitFor, Send, Append, WaitTaken, Sleep, Terminate, Exit };
+enum class StepKind { WaitFor, Send, Append, WaitTaken, Stream, Sleep, Terminate, Exit };
+
+enum class StreamWriter { KeptOpen, KeptOpenDelete, PerMessage };
 
 struct ScenarioStep {
     StepKind kind = StepKind::Exit;
-    std::string text;                 // WaitFor: the text; Send, Append: the message line
-    std::uint32_t milliseconds = 0;   // Sleep
+    std::string text;                 // WaitFor: the text; Send, Append: the message line; Stream: the message
+    std::uint32_t milliseconds = 0;   // Sleep; Stream: between two messages
+    std::uint32_t count = 0;          // Stream: how many messages
+    StreamWriter writer = StreamWriter::PerMessage;  // Stream
     int lineNumber = 0;               // in the scenario file, for messages
     std::string source;               // the step's line as written, for the transcript
 };

@@ -1,5 +1,7 @@
 #include "coordination/ExchangeDirectory.h"
 
+#include "fsutil/PathResolution.h"
+
 #include "tests/support/TestFiles.h"
 #include "tests/support/ScratchDirectory.h"
 
@@ -218,6 +220,52 @@ TEST_F(ExchangeDirectoryTest, ExplicitPathThatCannotBeMadeFails) {
     EXPECT_FALSE(test::FileExists("relative"));
     EXPECT_FALSE(test::FileExists("-LOCAL"));
     EXPECT_FALSE(test::FileExists(root + "\\temp\\sx_xprobe"));
+}
+
+// Each rule names its directory with its drive, as the system resolves the
+// value at link start: the launch then makes the design directory current,
+// maybe on another drive, and the directory must stay the same place. Wine
+// takes a value beginning with "/" as a Unix path, on its own drive.
+TEST_F(ExchangeDirectoryTest, EveryRuleNamesItsDirectoryWithItsDrive) {
+    MakeDirectory("board");
+    MakeDirectory("temp");
+    MakeDirectory("existing");
+    const std::optional<std::string> unixRoot = UnixPathOf(root);
+    ASSERT_TRUE(unixRoot) << "not under Wine";
+    const std::string otherDrive = "C:\\windows";
+    struct Case {
+        const char* name;
+        const char* variable;  // nullptr: unset
+        std::string tmpdir;
+        bool preferLocal;
+        std::string design;
+        std::string current;
+        const char* directory;  // under the scratch root
+        bool local;
+    };
+    const Case cases[] = {
+        {"-local, a Unix-style TMPDIR", "-local", *unixRoot + "/temp", false, root + "\\board", otherDrive,
+         "temp\\sx_xprobe\\board\\", true},
+        {"local preferred, a relative TMPDIR", nullptr, "temp", true, root + "\\board", root,
+         "temp\\sx_xprobe\\board\\", true},
+        {"a relative design directory", nullptr, "", false, "board", root, "board\\", false},
+        {"a relative path that exists", "existing", "", false, root + "\\board", root, "existing\\", false},
+    };
+    const test::ScopedCurrentDirectory keep;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.variable != nullptr) Set("TLK_SX_XPROBE_DIR", c.variable); else Unset("TLK_SX_XPROBE_DIR");
+        if (c.tmpdir.empty()) Unset("TMPDIR"); else Set("TMPDIR", c.tmpdir);
+        ASSERT_TRUE(::SetCurrentDirectoryA(c.current.c_str()));
+        ASSERT_TRUE(Resolve(c.design, c.preferLocal));
+        ExpectResolvedTo(root + "\\" + c.directory, c.local);
+    }
+    // A Unix-style explicit path, made where it names.
+    Set("TLK_SX_XPROBE_DIR", *unixRoot + "/xprobe/run1");
+    ASSERT_TRUE(::SetCurrentDirectoryA(otherDrive.c_str()));
+    ASSERT_TRUE(Resolve(root + "\\board", false));
+    ExpectResolvedTo(root + "\\xprobe\\run1\\", false);
+    EXPECT_TRUE(test::IsDirectory(root + "\\xprobe\\run1"));
 }
 
 TEST_F(ExchangeDirectoryTest, EmptyValueNamesTheExchangeFilesWithoutDirectory) {

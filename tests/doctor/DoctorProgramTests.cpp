@@ -396,7 +396,7 @@ TEST_F(DoctorProgramTest, LaunchIsJudgedAsTheShellMeetsIt) {
         {"a home both find", [&] { return hostHome; }, nullptr,
          {"TLK_HOME: " + hostHome + " (exists)", "schematic program: " + hostHome + "/bin/sx (present)",
           "shell: Z:\\bin\\sh (the system's own shell, under Wine): finds " + hostHome + "/bin/sx",
-          "launch: a link start with launch runs \"$TLK_HOME\"/bin/sx  < lycmds through Z:\\bin\\sh",
+          "launch: a link start with launch runs $TLK_HOME/bin/sx  < lycmds through Z:\\bin\\sh",
           "verdict: all clear"},
          0},
         {"a Windows path, which the shell cannot use", [&] { return home; }, nullptr,

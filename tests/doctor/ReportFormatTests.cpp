@@ -42,7 +42,7 @@ DoctorReport AcceptedReport() {
     report.incomingLog = Absent("LogSX.txt");
     report.outgoingLog = Absent("LogLY.txt");
     report.toolHome = {std::string("/opt/tlk"), true, "/opt/tlk/bin/sx", true};
-    report.shell = {std::string("C:\\Git\\bin\\sh.exe"), false, "/opt/tlk/bin/sx", true};
+    report.shell = {std::string("C:\\Git\\bin\\sh.exe"), false, "/opt/tlk", "/opt/tlk/bin/sx", true};
     report.hosts32.registration = Registered("C:\\addin\\x86\\VantikToolSX.DLL", ServerMachine::X86);
     return report;
 }
@@ -65,7 +65,7 @@ TEST(ReportText, AcceptedLinkLineByLine) {
               "logging: off (TLK_ENABLE_VANTIK_LOG is not set)\n"
               "log file: C:\\work\\board\\LogSX.txt: none\n"
               "log file: C:\\work\\board\\LogLY.txt: none\n"
-              "launch: a link start with launch runs \"$TLK_HOME\"/bin/sx  < lycmds through C:\\Git\\bin\\sh.exe\n"
+              "launch: a link start with launch runs $TLK_HOME/bin/sx  < lycmds through C:\\Git\\bin\\sh.exe\n"
               "TLK_HOME: /opt/tlk (exists)\n"
               "schematic program: /opt/tlk/bin/sx (present)\n"
               "shell: C:\\Git\\bin\\sh.exe: finds /opt/tlk/bin/sx\n"
@@ -463,7 +463,7 @@ TEST(ReportFindings, WhatALaunchMeets) {
         {"a Windows path in TLK_HOME, which the system's own shell under Wine does not take",
          [](DoctorReport& r) {
              r.toolHome = {std::string("Z:\\opt\\tlk"), true, "Z:\\opt\\tlk/bin/sx", true};
-             r.shell = {std::string("Z:\\bin\\sh"), true, "/work/board/Z:\\opt\\tlk/bin/sx", false};
+             r.shell = {std::string("Z:\\bin\\sh"), true, "Z:\\opt\\tlk", "/work/board/Z:\\opt\\tlk/bin/sx", false};
          },
          {"TLK_HOME: Z:\\opt\\tlk (exists)", "schematic program: Z:\\opt\\tlk/bin/sx (present)",
           "shell: Z:\\bin\\sh (the system's own shell, under Wine): finds no /work/board/Z:\\opt\\tlk/bin/sx",

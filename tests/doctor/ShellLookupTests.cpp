@@ -1,33 +1,13 @@
-// Where the doctor looks for the launch's shell, and the program path that
-// shell reads from the start line: pure text, from tables.
+// The program path that the launch's shell reads from the start line: pure
+// text, from a table.
 #include "doctor/ShellLookup.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace vantik::doctor {
 namespace {
-
-using Paths = std::vector<std::string>;
-
-// Only fixed places are searched: a relative entry would find an "sh" in the
-// design directory, which the launch makes current.
-TEST(ShellLookup, CandidatesFromTheSearchPathOnly) {
-    struct Case { const char* searchPath; Paths candidates; };
-    const Case cases[] = {
-        {"Z:\\bin;Z:\\usr\\bin\\", {"Z:\\bin\\sh.exe", "Z:\\bin\\sh", "Z:\\usr\\bin\\sh.exe", "Z:\\usr\\bin\\sh"}},
-        {";;.;bin;C:bin;\"C:\\Program Files\\Git\\bin\";/usr/bin/",
-         {"C:\\Program Files\\Git\\bin\\sh.exe", "C:\\Program Files\\Git\\bin\\sh", "/usr/bin/sh.exe", "/usr/bin/sh"}},
-        {"\\\\server\\tools", {"\\\\server\\tools\\sh.exe", "\\\\server\\tools\\sh"}},
-        {"", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.searchPath);
-        EXPECT_EQ(ShellCandidates(c.searchPath), c.candidates);
-    }
-}
 
 // The system's own shell under Wine has no drives: a Windows path in TLK_HOME
 // is a relative one to it, under the design directory it starts in.

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "coordination/ExchangeDirectory.h"
 #include "coordination/LockFileText.h"
+#include "fsutil/PathResolution.h"
 #include "tests/addin/HostFixture.h"
 #include "tests/simulator/SimulatorProcess.h"
 #include "tests/support/MessageBoxWatcher.h"
@@ -134,6 +136,75 @@ TEST_F(EndToEndTest, LinkEndTellsTheSchematicSideWhichLeavesAndRemovesItsEntry) 
     EXPECT_TRUE(LockEntriesNow().empty()) << ReadFileBytes(Exchange("sx_ly.lock"));
 }
 
+// How often the host was asked to select each of the instances M1 to M<count>,
+// written so that a failure names what was lost and what was applied twice.
+std::string LostAndDoubled(const std::vector<std::string>& calls, int count) {
+    std::vector<int> applications(static_cast<std::size_t>(count) + 1, 0);
+    for (const std::string& call : calls) {
+        if (call.rfind("SelectInstance M", 0) != 0) continue;
+        const int number = std::atoi(call.c_str() + std::strlen("SelectInstance M"));
+        if (number >= 1 && number <= count) ++applications[static_cast<std::size_t>(number)];
+    }
+    int lost = 0;
+    int doubled = 0;
+    for (int number = 1; number <= count; ++number) {
+        lost += applications[static_cast<std::size_t>(number)] == 0;
+        doubled += applications[static_cast<std::size_t>(number)] > 1;
+    }
+    return std::to_string(lost) + " lost, " + std::to_string(doubled) + " applied more than once";
+}
+
+// The schematic side writes the incoming file as real programs do: a stream
+// kept open (sharing reading and writing, and also deletion), or a writer that
+// opens, appends and closes for each message. 2,000 messages, one every 2 ms,
+// while the add-in polls: every one is applied exactly once.
+TEST_F(EndToEndTest, EveryMessageOfEveryKindOfWriterIsAppliedExactlyOnce) {
+    constexpr int kMessages = 2000;
+    document->fireSelectionEvents = false;
+    for (const std::string writer : {"kept-open", "kept-open-delete", "per-message"}) {
+        SCOPED_TRACE(writer);
+        document->layout.ClearCalls();
+        ComPtr<IHostToolLink> tool = NewTool();
+        ASSERT_HRESULT_SUCCEEDED(StartLink(tool.Get(), designDirectory));
+        StartSimulator("stream " + std::to_string(kMessages) + " 2 " + writer + " instance S M\nwait-taken\nexit\n");
+        ASSERT_TRUE(PumpUntilTranscriptHas("exit 0 the scenario ended the link")) << ReadFileBytes(transcript.Path());
+        // One more tick finds nothing to apply again.
+        refhost::PumpMessages(1500);
+        EXPECT_EQ(LostAndDoubled(document->layout.calls, kMessages), "0 lost, 0 applied more than once");
+        EXPECT_EQ(simulator->Finish(), 0u);
+        EXPECT_EQ(tool->EndLink(), S_OK);
+    }
+}
+
+// A burst of layout selections, one every 30 ms, while the schematic side takes
+// each outgoing file within a tenth of a second: commands held back meanwhile
+// go with the next batch, and none is ever dropped as stale.
+TEST_F(EndToEndTest, BurstOfSelectionsLosesNoCommandWhileTheSchematicSideTakesEveryFile) {
+    constexpr int kSelections = 400;
+    refhost::HostLayout& layout = document->layout;
+    for (int number = 1; number <= kSelections; ++number) {
+        layout.componentInstances["C" + std::to_string(number)] = {"B" + std::to_string(number)};
+    }
+    ComPtr<IHostToolLink> tool = NewTool();
+    ASSERT_HRESULT_SUCCEEDED(StartLink(tool.Get(), designDirectory));
+    const std::string last = SelectInstances("\"B" + std::to_string(kSelections) + "\"");
+    StartSimulator("wait-for " + last + "\nexit\n");
+    for (int number = 1; number <= kSelections; ++number) {
+        layout.selectedComponents = {"C" + std::to_string(number)};
+        document->Fire(EventComponentSelectionChanged);
+        refhost::PumpMessages(30);
+    }
+    ASSERT_TRUE(PumpUntilTranscriptHas("exit 0 the scenario ended the link"));
+    EXPECT_EQ(simulator->Finish(), 0u);
+    tool->EndLink();
+
+    int missing = 0;
+    for (int number = 1; number <= kSelections; ++number) {
+        missing += ReceivedContaining("[\"B" + std::to_string(number) + "\"]").size() != 1;
+    }
+    EXPECT_EQ(missing, 0) << "commands not received exactly once";
+}
+
 // The add-in starts the simulator itself: "sh launchSX.sh" in the design
 // directory, run by the machine's own /bin/sh, whose start line runs the
 // wrapper that starts the simulator under Wine. The simulator takes its
@@ -166,6 +237,23 @@ protected:
         document->layout.selectedComponents = {"U1"};
         document->Fire(EventComponentSelectionChanged);
         EXPECT_TRUE(PumpUntilTranscriptHas(Received(SelectInstances("\"I1\""))));
+    }
+
+    // A launched link whose schematic side is passed the local exchange
+    // directory and works in it: it registers there, a selection reaches it,
+    // and it leaves at link end.
+    void LaunchWithTheLocalExchangeDirectory(const std::string& design, const std::string& exchange) {
+        ComPtr<IHostToolLink> tool = NewTool();
+        ASSERT_EQ(StartLink(tool.Get(), design, VARIANT_TRUE), S_OK);
+        const int simulatorId = PumpUntilRegistered();
+        ASSERT_NE(simulatorId, 0) << ReadFileBytes(transcript.Path());
+        EXPECT_TRUE(transcript.Has("exported TLK_SX_XPROBE_DIR=" + WithSlashes(exchange)));
+        EXPECT_TRUE(transcript.Has("registered SX " + std::to_string(simulatorId) + " pcb_design_vpt in " + exchange));
+        SelectAndExpectReceived();
+
+        EXPECT_EQ(tool->EndLink(), S_OK);
+        EXPECT_TRUE(PumpUntilTranscriptHas("exit 0 the layout side ended the link"));
+        EXPECT_TRUE(WaitUntilTheSimulatorHasEnded());
     }
 
     std::string scenarioPath = scratch.Path("scenario.txt");
@@ -218,20 +306,30 @@ TEST_F(LaunchTest, DesignDirectoriesWithBlanksOrShellMetacharactersLaunchAndRunN
     for (const std::string name : {"my board", "board;touch x;"}) {
         SCOPED_TRACE(name);
         const std::string design = scratch.MakeDirectory(name);
-        const std::string exchange = temporary + "\\sx_xprobe\\" + name + "\\";
-        ComPtr<IHostToolLink> tool = NewTool();
-        ASSERT_EQ(StartLink(tool.Get(), design, VARIANT_TRUE), S_OK);
-        const int simulatorId = PumpUntilRegistered();
-        ASSERT_NE(simulatorId, 0) << ReadFileBytes(transcript.Path());
-        EXPECT_TRUE(transcript.Has("exported TLK_SX_XPROBE_DIR=" + WithSlashes(exchange)));
-        EXPECT_TRUE(transcript.Has("registered SX " + std::to_string(simulatorId) + " pcb_design_vpt in " + exchange));
-        SelectAndExpectReceived();
-
-        EXPECT_EQ(tool->EndLink(), S_OK);
-        EXPECT_TRUE(PumpUntilTranscriptHas("exit 0 the layout side ended the link"));
-        EXPECT_TRUE(WaitUntilTheSimulatorHasEnded());
+        LaunchWithTheLocalExchangeDirectory(design, temporary + "\\sx_xprobe\\" + name + "\\");
         EXPECT_EQ(scratch.Names(name), (std::vector<std::string>{"launchSX.sh", "lycmds"}));
     }
+}
+
+// A host under Wine finds TMPDIR as a Unix path while its current drive is C:.
+// The add-in, its lock file, the script's export and the schematic tool must
+// name one directory, and link end, after the launch made the design directory
+// (on another drive) current, must find this process's entry there.
+TEST_F(LaunchTest, LocalExchangeUnderAUnixStyleTemporaryDirectoryIsOneDirectoryForBothSides) {
+    ScopedEnvironment toolHome("TLK_HOME", VANTIK_SXSIM_HOME);
+    const std::string temporary = scratch.MakeDirectory("temp");
+    const std::optional<std::string> unixTemporary = UnixPathOf(temporary);
+    ASSERT_TRUE(unixTemporary) << "not under Wine";
+    ScopedEnvironment tmpdir("TMPDIR", unixTemporary->c_str());
+    ScopedEnvironment local("TLK_SX_XPROBE_DIR", "-local");
+    ASSERT_TRUE(::SetCurrentDirectoryA("C:\\windows"));
+    const std::string exchange = temporary + "\\sx_xprobe\\" + LastDesignComponent(designDirectory) + "\\";
+    UseScenario("wait-for " + SelectInstances("\"I1\"") + "\n");
+
+    MessageBoxWatcher watcher;
+    LaunchWithTheLocalExchangeDirectory(designDirectory, exchange);
+    EXPECT_TRUE(watcher.Boxes().empty()) << watcher.Boxes()[0].text;
+    EXPECT_TRUE(ParseLockEntries(ReadFileBytes(exchange + "sx_ly.lock")).empty());
 }
 
 TEST_F(LaunchTest, WithoutAShellOnTheSearchPathTheLinkIsRefusedWithMessage104) {

@@ -3,6 +3,7 @@
 #include "launch/LaunchText.h"
 
 #include <gtest/gtest.h>
+#include <mbctype.h>
 
 #include <cstring>
 #include <string>
@@ -32,22 +33,72 @@ TEST(LaunchTextTest, ForwardSlashesReplaceEveryBackslashAndNothingElse) {
     }
 }
 
+// The second byte of a double-byte character may be 0x5C: under code page 932
+// it is no backslash, and the character reaches the schematic tool whole.
+TEST(LaunchTextTest, ForwardSlashesTurnOnlyWholeCharactersUnderADoubleByteCodePage) {
+    const int saved = _getmbcp();
+    struct Case { int codePage; const char* text; const char* slashes; };
+    const Case cases[] = {
+        {932, "C:\\work\\\x83\x5C\\board", "C:/work/\x83\x5C/board"},
+        {932, "C:\\\x83\x5C\x83\x5C\\", "C:/\x83\x5C\x83\x5C/"},
+        // A lead byte cut off by the end stands alone.
+        {932, "C:\\a\x83", "C:/a\x83"},
+        // The same bytes in a single-byte code page are two characters, the second a backslash.
+        {1252, "C:\\work\\\x83\x5C\\board", "C:/work/\x83//board"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code page " << c.codePage << ": " << c.text);
+        ASSERT_EQ(_setmbcp(c.codePage), 0);
+        EXPECT_EQ(ToForwardSlashes(c.text), c.slashes);
+    }
+    _setmbcp(saved);
+}
+
 TEST(LaunchTextTest, ToolNameChoosesTheStartLineExactly) {
     struct Case { const char* toolName; const char* startLine; };
     const Case cases[] = {
-        {"Board Ostrine DMS", "\"$TLK_HOME\"/bin/ky_dms < lycmds"},
-        {"Board Ostrine", "\"$TLK_HOME\"/bin/ky < lycmds"},
-        {"Design Ostrine DMS", "\"$TLK_HOME\"/bin/sx_dms < lycmds"},
+        {"Board Ostrine DMS", "$TLK_HOME/bin/ky_dms < lycmds"},
+        {"Board Ostrine", "$TLK_HOME/bin/ky < lycmds"},
+        {"Design Ostrine DMS", "$TLK_HOME/bin/sx_dms < lycmds"},
         // Everything else takes "sx " with its blank: two blanks before the "<".
-        {"Design Ostrine", "\"$TLK_HOME\"/bin/sx  < lycmds"},
-        {"board ostrine", "\"$TLK_HOME\"/bin/sx  < lycmds"},
-        {"Board Ostrine ", "\"$TLK_HOME\"/bin/sx  < lycmds"},
-        {"", "\"$TLK_HOME\"/bin/sx  < lycmds"},
+        {"Design Ostrine", "$TLK_HOME/bin/sx  < lycmds"},
+        {"board ostrine", "$TLK_HOME/bin/sx  < lycmds"},
+        {"Board Ostrine ", "$TLK_HOME/bin/sx  < lycmds"},
+        {"", "$TLK_HOME/bin/sx  < lycmds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("tool name \"") + c.toolName + "\"");
-        EXPECT_EQ(StartLine(c.toolName), c.startLine);
+        EXPECT_EQ(StartLine(c.toolName, "/opt/tlk"), c.startLine);
     }
+}
+
+// $TLK_HOME is quoted only when its value would not stay one word with every
+// character as it is.
+TEST(LaunchTextTest, ToolHomeExpansionIsQuotedOnlyWhenItsValueNeedsIt) {
+    struct Case { const char* toolHome; const char* startLine; };
+    const Case cases[] = {
+        {"/opt/tlk", "$TLK_HOME/bin/sx  < lycmds"},
+        {"/opt/tlk-2.1_x+y/a@b%c,d=e:f", "$TLK_HOME/bin/sx  < lycmds"},
+        {"/opt/tlk home", "\"$TLK_HOME\"/bin/sx  < lycmds"},
+        {"/opt/tlk*", "\"$TLK_HOME\"/bin/sx  < lycmds"},
+        {"C:\\tlk", "\"$TLK_HOME\"/bin/sx  < lycmds"},
+        {"/opt/t\xE9lk", "\"$TLK_HOME\"/bin/sx  < lycmds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toolHome);
+        EXPECT_EQ(StartLine("Design Ostrine", c.toolHome), c.startLine);
+    }
+}
+
+TEST(LaunchTextTest, ShellLiteralCharactersAreLettersDigitsAndAFewSigns) {
+    EXPECT_TRUE(IsShellLiteral(""));
+    EXPECT_TRUE(IsShellLiteral("azAZ09/._-+:@%,="));
+    // Each of these changes what the shell makes of a word somewhere in it.
+    for (const char c : std::string(" \t\n\"'`$\\;&|<>()*?[]{}~#!^\x80\xE9\xFF")) {
+        SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(static_cast<unsigned char>(c)));
+        EXPECT_FALSE(IsShellLiteral(std::string("a") + c + "b"));
+    }
+    EXPECT_FALSE(IsShellLiteral(std::string("a\0b", 3)));
 }
 
 TEST(LaunchTextTest, ProgramPathIsTheStartLinesProgramUnderTheToolHome) {
@@ -64,7 +115,8 @@ TEST(LaunchTextTest, ProgramPathIsTheStartLinesProgramUnderTheToolHome) {
         EXPECT_EQ(ToolProgramPath(c.toolHome, c.toolName), c.program);
         // The start line runs exactly that program below "$TLK_HOME".
         const std::string belowHome = c.program + std::strlen(c.toolHome);
-        EXPECT_EQ(StartLine(c.toolName).rfind("\"$TLK_HOME\"" + belowHome + " ", 0), 0u);
+        const std::string startLine = StartLine(c.toolName, c.toolHome);
+        EXPECT_EQ(startLine.substr(startLine.find("/bin/")).rfind(belowHome + " ", 0), 0u);
     }
 }
 
@@ -87,17 +139,24 @@ TEST(LaunchTextTest, ShellQuotingKeepsEveryCharacterLiteral) {
 
 TEST(LaunchTextTest, LaunchScriptHasFourLinesOrFiveWithTheLocalExchangeDirectory) {
     LaunchRequest request{"C:\\work\\board", "Board Ostrine", "C:\\Temp\\sx_xprobe\\board\\", false};
-    EXPECT_EQ(LaunchScriptText(request), std::string(kExports) + "\"$TLK_HOME\"/bin/ky < lycmds");
+    EXPECT_EQ(LaunchScriptText(request, "/opt/tlk"), std::string(kExports) + "$TLK_HOME/bin/ky < lycmds");
 
+    // A plain value as it is; anything else quoted, so it runs nothing.
+    struct Case { const char* exchangeDirectory; const char* exported; };
+    const Case cases[] = {
+        {"C:\\Temp\\sx_xprobe\\board\\", "C:/Temp/sx_xprobe/board/"},
+        {"C:\\Temp\\sx_xprobe\\my board\\", "'C:/Temp/sx_xprobe/my board/'"},
+        {"C:\\Temp\\sx_xprobe\\it's;touch x\\", "'C:/Temp/sx_xprobe/it'\\''s;touch x/'"},
+        {"C:\\Temp\\sx_xprobe\\$(touch x)\\", "'C:/Temp/sx_xprobe/$(touch x)/'"},
+        {"C:\\Temp\\sx_xprobe\\~board\\", "'C:/Temp/sx_xprobe/~board/'"},
+    };
     request.exchangeIsLocal = true;
-    EXPECT_EQ(LaunchScriptText(request), std::string(kExports) +
-                                             "export TLK_SX_XPROBE_DIR='C:/Temp/sx_xprobe/board/'\n"
-                                             "\"$TLK_HOME\"/bin/ky < lycmds");
-
-    request.exchangeDirectory = "C:\\Temp\\sx_xprobe\\it's;touch x\\";
-    EXPECT_EQ(LaunchScriptText(request), std::string(kExports) +
-                                             "export TLK_SX_XPROBE_DIR='C:/Temp/sx_xprobe/it'\\''s;touch x/'\n"
-                                             "\"$TLK_HOME\"/bin/ky < lycmds");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exchangeDirectory);
+        request.exchangeDirectory = c.exchangeDirectory;
+        EXPECT_EQ(LaunchScriptText(request, "/opt/tlk"),
+                  std::string(kExports) + "export TLK_SX_XPROBE_DIR=" + c.exported + "\n$TLK_HOME/bin/ky < lycmds");
+    }
 }
 
 TEST(LaunchTextTest, CommandFileNamesTheViewpointAndTheDesignDirectoryThenEnablesCrossProbing) {

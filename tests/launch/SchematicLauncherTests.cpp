@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <dlgs.h>
+#include <fcntl.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "fsutil/Environment.h"
 #include "launch/ViewpointDialog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchDirectory.h"
@@ -95,7 +98,7 @@ TEST_F(SchematicLauncherTest, EachToolNameStartsItsProgramWithBothFilesAsWritten
             EXPECT_EQ(test::CurrentDirectory(), design);
 
             const std::string script = std::string(kScriptExports) +
-                                       (local ? "export TLK_SX_XPROBE_DIR='" + exchangeExport + "'\r\n" : "") +
+                                       (local ? "export TLK_SX_XPROBE_DIR=" + exchangeExport + "\r\n" : "") +
                                        c.startLine;
             const std::string commandFile = CommandFileBytes(WithSlashes(design) + "/pcb_design_vpt", design);
             EXPECT_EQ(ReadBytes(design + "\\launchSX.sh"), script);
@@ -162,6 +165,68 @@ TEST_F(SchematicLauncherTest, FilesThatCannotBeWrittenStartNothing) {
     EXPECT_FALSE(test::FileExists(noCommandFile + "\\tool-run.txt"));
 }
 
+// A host may set the runtime's default file mode to binary; the launch files
+// keep their CR LF line ends all the same.
+TEST_F(SchematicLauncherTest, LaunchFilesAreWrittenInTextModeWhateverTheHostsFileMode) {
+    const std::string design = MakeDesign("board");
+    const int previousMode = _fmode;
+    _fmode = _O_BINARY;
+    const LaunchOutcome outcome = LaunchSchematicTool(Request(design));
+    _fmode = previousMode;
+    EXPECT_EQ(outcome.result, LaunchResult::Started);
+    EXPECT_EQ(ReadBytes(design + "\\launchSX.sh"), std::string(kScriptExports) + "\"$TLK_HOME\"/bin/sx  < lycmds");
+    EXPECT_EQ(ReadBytes(design + "\\lycmds"), CommandFileBytes(WithSlashes(design) + "/pcb_design_vpt", design));
+}
+
+// The launch makes the design directory current before it starts the shell:
+// an "sh.exe" lying there, or below it where a relative entry of the search
+// path points, must not run instead of the shell on the search path.
+TEST_F(SchematicLauncherTest, ShellIsNeverTakenFromTheDesignDirectory) {
+    const std::string searchPath = ReadEnvironmentVariable("PATH").value_or("");
+    struct Case { const char* name; const char* plantedAt; std::string path; };
+    const Case cases[] = {
+        {"the design directory, current at the start", "sh.exe", searchPath},
+        {"a search path beginning with \".\"", "sh.exe", ".;" + searchPath},
+        {"a relative entry of the search path", "tools\\sh.exe", "tools;" + searchPath},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string design = MakeDesign("board" + std::to_string(++index));
+        scratch.MakeDirectory("board" + std::to_string(index) + "\\tools");
+        ASSERT_TRUE(::CopyFileA(test::TestChildPath().c_str(), (design + "\\" + c.plantedAt).c_str(), FALSE));
+        ScopedEnvironment path("PATH", c.path.c_str());
+
+        EXPECT_EQ(LaunchSchematicTool(Request(design)).result, LaunchResult::Started);
+        EXPECT_EQ(ToolRun(design).rfind("program=sx\n", 0), 0u);
+        EXPECT_FALSE(test::FileExists(design + "\\planted-program-ran.txt"));
+    }
+}
+
+// TLK_HOME relative to the host's current directory is checked there; the
+// shell, run in the design directory, must run that program too and never a
+// program of the same relative name below the design directory.
+TEST_F(SchematicLauncherTest, RelativeToolHomeRunsTheProgramItWasCheckedAgainst) {
+    const std::string host = scratch.MakeDirectory("host");
+    scratch.MakeDirectory("host\\tlkrel");
+    scratch.MakeDirectory("host\\tlkrel\\bin");
+    ASSERT_FALSE(scratch.MakeScript("host\\tlkrel\\bin\\sx", ReadBytes(std::string(VANTIK_FAKE_TOOL_HOME) + "/bin/sx"))
+                     .empty());
+    const std::string design = MakeDesign("board");
+    scratch.MakeDirectory("board\\tlkrel");
+    scratch.MakeDirectory("board\\tlkrel\\bin");
+    ASSERT_FALSE(scratch.MakeScript("board\\tlkrel\\bin\\sx", "#!/bin/sh\ntouch planted-program-ran.txt\n").empty());
+    ASSERT_EQ(::SetCurrentDirectoryA(host.c_str()), TRUE);
+    ScopedEnvironment relativeHome("TLK_HOME", "tlkrel");
+
+    EXPECT_EQ(LaunchSchematicTool(Request(design)).result, LaunchResult::Started);
+    EXPECT_EQ(ToolRun(design).rfind("program=sx\n", 0), 0u);
+    EXPECT_FALSE(test::FileExists(design + "\\planted-program-ran.txt"));
+    // A plain value is expanded unquoted; the host keeps its own value.
+    EXPECT_EQ(ReadBytes(design + "\\launchSX.sh"), std::string(kScriptExports) + "$TLK_HOME/bin/sx  < lycmds");
+    EXPECT_EQ(ReadEnvironmentVariable("TLK_HOME"), "tlkrel");
+}
+
 TEST_F(SchematicLauncherTest, NoShellOnTheSearchPathLeavesBothFilesWrittenAndNothingStarted) {
     const std::string design = MakeDesign("board");
     ScopedEnvironment searchPath("PATH", "C:\\windows\\system32;C:\\windows");
@@ -175,9 +240,10 @@ TEST_F(SchematicLauncherTest, NoShellOnTheSearchPathLeavesBothFilesWrittenAndNot
 // offers, then chooses a file by name (as typed into it) or cancels.
 class ViewpointDialogDriver {
 public:
-    // An empty file name cancels.
-    explicit ViewpointDialogDriver(std::string fileName)
-        : fileName_(std::move(fileName)), thread_([this] { Drive(); }) {}
+    // An empty file name cancels. With a folder, the dialog is first taken
+    // there, as a user browses to it, then the file name is typed.
+    explicit ViewpointDialogDriver(std::string fileName, std::string folder = "")
+        : fileName_(std::move(fileName)), folder_(std::move(folder)), thread_([this] { Drive(); }) {}
     ~ViewpointDialogDriver() {
         stopping_ = true;
         thread_.join();
@@ -234,13 +300,22 @@ private:
             ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
             return;
         }
+        if (!folder_.empty()) {
+            Type(dialog, folder_);
+            ::Sleep(500);  // let it show the folder
+        }
+        Type(dialog, fileName_);
+    }
+
+    static void Type(HWND dialog, const std::string& text) {
         HWND name = ::GetDlgItem(dialog, edt1);
         if (name == nullptr) name = ::GetDlgItem(dialog, cmb13);
-        ::SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fileName_.c_str()));
+        ::SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
         ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     }
 
     std::string fileName_;
+    std::string folder_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     Seen seen_;
@@ -274,6 +349,29 @@ TEST_F(ViewpointDialogTest, ViewpointChosenInTheDialogGoesToTheCommandFile) {
     EXPECT_EQ(ReadBytes(design + "\\lycmds"), CommandFileBytes(viewpointPath, design));
     EXPECT_EQ(test::CurrentDirectory(), design);
     EXPECT_NE(ToolRun(design).find("input:\n" + CommandFileBytes(viewpointPath, design)), std::string::npos);
+}
+
+// A chosen file leaves current the folder the dialog made current: where the
+// design directory then cannot be made current, the launch files go there and
+// the shell starts there.
+TEST_F(ViewpointDialogTest, DesignDirectoryThatCannotBeEnteredLeavesTheFilesInTheChosenFilesFolder) {
+    ScopedEnvironment viewpointDialog("TLK_ENABLE_ALTVIEWPOINT", "1");
+    const std::string views = scratch.MakeDirectory("views");
+    scratch.MakeFile(std::string("views\\") + kViewpointFile);
+    const std::string missingDesign = scratch.Path("no such board");
+
+    LaunchOutcome outcome;
+    bool found = false;
+    {
+        ViewpointDialogDriver driver(kViewpointFile, views);
+        outcome = LaunchSchematicTool(Request(missingDesign));
+        found = driver.Observed().found;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(outcome.result, LaunchResult::Started);
+    EXPECT_EQ(test::CurrentDirectory(), views);
+    EXPECT_EQ(ReadBytes(views + "\\lycmds"), CommandFileBytes(WithSlashes(views) + "//top", missingDesign));
+    EXPECT_EQ(ToolRun(views).rfind("program=sx\n", 0), 0u);
 }
 
 TEST_F(ViewpointDialogTest, CancelledDialogWritesNothingAndKeepsTheCurrentDirectory) {

@@ -54,7 +54,7 @@ TEST_F(CommandChannelTest, MissingExchangeDirectoryDropsTheCommands) {
     EXPECT_EQ(channel->pendingCommands, (Strings{"$held()"}));
 }
 
-TEST_F(CommandChannelTest, HeldBackCommandsAreDroppedAtTheFifthDistinctSecond) {
+TEST_F(CommandChannelTest, HeldBackCommandsAreDroppedAtTheFifthDistinctSecondOneFileStaysUntaken) {
     WriteFileText(exchange.outFilePath, "untaken\n");
     channel->lastStaleCheck = 100;
     struct Send {
@@ -81,17 +81,24 @@ TEST_F(CommandChannelTest, HeldBackCommandsAreDroppedAtTheFifthDistinctSecond) {
         EXPECT_EQ(channel->lastStaleCheck, send.second);
         EXPECT_EQ(channel->pendingCommands, send.pending);
     }
-    // A written batch does not reset the count.
+    // A written batch starts the count afresh: a schematic tool that takes
+    // its files, however slowly, loses nothing held back for the next one.
     SetTime(106);
     channel->SendCommand("$h()");
     ASSERT_EQ(channel->staleCount, 1);
     RemoveOutgoing();
     channel->SendCommand("$i()");
     EXPECT_EQ(Lines(Outgoing()), (Strings{"$g()", "$h()", "$i()"}));
-    EXPECT_EQ(channel->staleCount, 1);
-    SetTime(107);
-    channel->SendCommand("$j()");
-    EXPECT_EQ(channel->staleCount, 2);
+    EXPECT_EQ(channel->staleCount, 0);
+    for (std::int64_t second = 107; second <= 110; ++second) {
+        SetTime(second);
+        channel->SendCommand("$j()");
+    }
+    EXPECT_EQ(channel->staleCount, 4);
+    EXPECT_EQ(channel->pendingCommands, (Strings(4, "$j()")));
+    SetTime(111);
+    channel->SendCommand("$k()");
+    EXPECT_EQ(channel->pendingCommands, (Strings{"$k()"}));
 }
 
 TEST_F(CommandChannelTest, OutgoingFileThatCannotBeMadeKeepsTheCommands) {

@@ -4,7 +4,9 @@
 
 #include "fsutil/UniqueResource.h"
 #include "messaging/ExchangeFileOperations.h"
+#include "messaging/IncomingProgress.h"
 #include "tests/messaging/MessagingFixture.h"
+#include "tests/support/ChildProcess.h"
 
 namespace vantik::test {
 namespace {
@@ -117,20 +119,52 @@ TEST_F(IncomingReaderTest, FailingHostCallsEndOnlyTheirLine) {
     Apply("TerminateXprobe\n", false);
 }
 
-// Reading and applying take turns: a message the schematic tool appends while
-// earlier ones are being applied is read with them, not deleted unread.
+// Reading and applying take turns: a message appended while earlier ones are
+// applied is never lost. A file that a writer holds open is read where it
+// lies, and what is appended to it meanwhile is read in its turn; a file that
+// nobody held was taken away first, and a writer that opens it by its name
+// meanwhile makes a new one, read on the next tick.
 TEST_F(IncomingReaderTest, MessageAppendedWhileTheFileIsAppliedIsApplied) {
     document->fireSelectionEvents = false;
-    document->onCall = [this](const std::string& call) {
-        if (call != "SelectInstance I1") return;
-        const UniqueHandle file(::CreateFileA(exchange.inFilePath.c_str(), FILE_APPEND_DATA,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        ::WriteFile(file.Get(), "net S VCC\n", 10, &written, nullptr);
+    struct Case {
+        const char* name;
+        bool heldByAWriter;
+        Strings firstTick;
+        Strings secondTick;
     };
-    EXPECT_EQ(Apply("instance S I1\n"), (Strings{"BeginUpdate", "SelectInstance I1", "SelectNet VCC", "EndUpdate"}));
-    document->onCall = nullptr;
+    const Case cases[] = {
+        {"held by a writer", true, {"BeginUpdate", "SelectInstance I1", "SelectNet VCC", "EndUpdate"}, {}},
+        {"held by nobody", false, {"BeginUpdate", "SelectInstance I1", "EndUpdate"},
+         {"BeginUpdate", "SelectNet VCC", "EndUpdate"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteIncoming("instance S I1\n");
+        UniqueHandle writer;
+        if (c.heldByAWriter) {
+            writer.Reset(::CreateFileA(exchange.inFilePath.c_str(), FILE_APPEND_DATA,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(writer);
+        }
+        document->onCall = [&](const std::string& call) {
+            if (call != "SelectInstance I1") return;
+            const UniqueHandle byName(::CreateFileA(exchange.inFilePath.c_str(), FILE_APPEND_DATA,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+            DWORD written = 0;
+            ::WriteFile(byName.Get(), "net S VCC\n", 10, &written, nullptr);
+        };
+        document->layout.ClearCalls();
+        EXPECT_TRUE(reader->ReadIncoming());
+        EXPECT_EQ(document->layout.calls, c.firstTick);
+        document->onCall = nullptr;
+        writer.Reset();
+        document->layout.ClearCalls();
+        EXPECT_TRUE(reader->ReadIncoming());
+        EXPECT_EQ(document->layout.calls, c.secondTick);
+        EXPECT_FALSE(FileExists(exchange.inFilePath));
+    }
 }
 
 TEST_F(IncomingReaderTest, OddBytesAreReadAsTheyStand) {
@@ -154,68 +188,85 @@ TEST_F(IncomingReaderTest, NothingIsReadWithoutALink) {
     EXPECT_TRUE(FileExists(exchange.inFilePath));
 }
 
-// An incoming file that cannot be deleted is never applied twice. Another
-// handle on it that does not share deletion (and, in the second case, writing)
-// makes the delete (and the emptying) fail for real.
-TEST_F(IncomingReaderTest, FileThatCannotBeDeletedIsNeverAppliedTwice) {
+// An incoming file that cannot be taken away (renamed) or deleted for real is
+// applied once, and what is added to it later once more; it is never emptied.
+// Other handles on it, of this test, make the platform refuse for real: a
+// writer keeps it open (with or without delete sharing), a reader holds it
+// without delete sharing, a reader with delete sharing lets the delete report
+// success while the file stays, or its directory is immutable.
+TEST_F(IncomingReaderTest, FileThatCannotBeTakenAwayOrDeletedIsAppliedOnce) {
     document->fireSelectionEvents = false;
     struct Case {
         const char* name;
+        DWORD access;  // of the other handle; 0: none, the directory is made immutable
         DWORD share;
     };
-    for (const Case& c : {Case{"emptied instead", FILE_SHARE_READ | FILE_SHARE_WRITE}, Case{"kept as it is", FILE_SHARE_READ}}) {
+    const Case cases[] = {
+        {"a writer keeps it open", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"a writer keeps it open with delete sharing", GENERIC_WRITE,
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+        {"a reader holds it without delete sharing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"a reader holds it with delete sharing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+        {"its directory is immutable", 0, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteIncoming("net S GND\n");
-        UniqueHandle holder(::CreateFileA(exchange.inFilePath.c_str(), GENERIC_READ | GENERIC_WRITE, c.share, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(holder);
-        document->layout.ClearCalls();
-        EXPECT_TRUE(reader->ReadIncoming());
-        EXPECT_EQ(document->layout.calls, (Strings{"BeginUpdate", "SelectNet GND", "EndUpdate"}));
-
-        document->layout.ClearCalls();
-        EXPECT_TRUE(reader->ReadIncoming());
-        EXPECT_TRUE(document->layout.calls.empty());
-
-        // What the schematic tool adds later is read, and only that.
-        ASSERT_NE(::SetFilePointer(holder.Get(), 0, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
-        DWORD written = 0;
-        ASSERT_TRUE(::WriteFile(holder.Get(), "net S VCC\n", 10, &written, nullptr));
-        document->layout.ClearCalls();
-        EXPECT_TRUE(reader->ReadIncoming());
-        EXPECT_EQ(document->layout.calls, (Strings{"BeginUpdate", "SelectNet VCC", "EndUpdate"}));
-
-        // Once it can go, it goes.
+        UniqueHandle holder;
+        if (c.access != 0) {
+            holder.Reset(::CreateFileA(exchange.inFilePath.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(holder);
+        } else {
+            ASSERT_TRUE(scratch.MakeImmutable("board"));
+        }
+        for (int tick = 0; tick < 3; ++tick) {
+            SCOPED_TRACE(testing::Message() << "tick " << tick);
+            const Strings applied = tick == 0 ? Strings{"BeginUpdate", "SelectNet GND", "EndUpdate"} : Strings{};
+            document->layout.ClearCalls();
+            EXPECT_TRUE(reader->ReadIncoming());
+            EXPECT_EQ(document->layout.calls, applied);
+        }
+        // What a writer adds later is read, and only that.
+        if (c.access & GENERIC_WRITE) {
+            ASSERT_NE(::SetFilePointer(holder.Get(), 0, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
+            DWORD written = 0;
+            ASSERT_TRUE(::WriteFile(holder.Get(), "net S VCC\n", 10, &written, nullptr));
+            document->layout.ClearCalls();
+            EXPECT_TRUE(reader->ReadIncoming());
+            EXPECT_EQ(document->layout.calls, (Strings{"BeginUpdate", "SelectNet VCC", "EndUpdate"}));
+        }
+        // Once it can go, it goes, unapplied.
         holder.Reset();
+        if (c.access == 0) {
+            ASSERT_TRUE(scratch.MakeImmutable("board", false));
+        }
         document->layout.ClearCalls();
         EXPECT_TRUE(reader->ReadIncoming());
+        EXPECT_TRUE(reader->ReadIncoming());
         EXPECT_TRUE(document->layout.calls.empty());
-        EXPECT_FALSE(FileExists(exchange.inFilePath));
+        EXPECT_EQ(scratch.Names("board"), Strings{});
     }
 }
 
-// The schematic tool takes the file away between a delete that failed and its
-// emptying: no file of ours may stand in its place.
-TEST_F(IncomingReaderTest, FileGoneBeforeItIsEmptiedIsNotMadeAgain) {
-    struct DeleteFailsAsTheFileGoes {
-        DeleteFailsAsTheFileGoes() {
-            ExchangeFileIo().remove = [](const char* path) {
-                ::DeleteFileA(path);
-                return false;
-            };
-        }
-        ~DeleteFailsAsTheFileGoes() { ExchangeFileIo() = RuntimeExchangeFileOperations(); }
-    };
-    document->fireSelectionEvents = false;
-    WriteIncoming("net S GND\n");
-    {
-        const DeleteFailsAsTheFileGoes deleteFails;
-        EXPECT_TRUE(reader->ReadIncoming());
+// Files a process took away to read and left behind when it ended (a host that
+// crashed meanwhile) go at the next link start, as stale exchange files, and
+// so do this process's own; a live process's file stays.
+TEST_F(IncomingReaderTest, TakenFilesOfEndedProcessesAreDiscardedAtLinkStart) {
+    LockHolders holders;
+    ASSERT_TRUE(holders.Ready(10000));
+    const auto taken = [&](DWORD processId) { return TakenIncomingFileName(exchange.inFilePath, processId); };
+    for (const DWORD processId : {holders.ended.Id(), holders.live.Id(), ::GetCurrentProcessId()}) {
+        WriteFileText(taken(processId), "instance S STALE\n");
     }
-    EXPECT_EQ(document->layout.calls, (Strings{"BeginUpdate", "SelectNet GND", "EndUpdate"}));
-    EXPECT_FALSE(FileExists(exchange.inFilePath));
-    // What the schematic tool writes next is a file of its own.
-    EXPECT_EQ(Apply("net S VCC\n"), (Strings{"BeginUpdate", "SelectNet VCC", "EndUpdate"}));
+    WriteFileText(exchangeDirectory + "sx_to_ly_pipe.backup.taken", "kept\n");
+
+    reader->DiscardStaleIncoming();
+    EXPECT_EQ(scratch.Names("board"),
+              (Strings{"sx_to_ly_pipe." + std::to_string(holders.live.Id()) + ".taken", "sx_to_ly_pipe.backup.taken"}));
+    document->layout.ClearCalls();
+    EXPECT_TRUE(reader->ReadIncoming());
+    EXPECT_TRUE(document->layout.calls.empty());
 }
 
 TEST_F(IncomingReaderTest, NoIncomingFileTouchesNothing) {

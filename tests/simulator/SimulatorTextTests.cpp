@@ -20,11 +20,17 @@ TEST(ParseScenario, EveryStepKindWithCommentsBlankLinesAndLineEnds) {
         "wait-taken\n"
         "sleep 250\n"
         "terminate\n"
-        "exit";
+        "exit\n"
+        "stream 2000 2 kept-open instance S M\n"
+        "stream 5 0 kept-open-delete net S  N\n"
+        "stream 1 10 per-message x";
     const ScenarioParseResult result = ParseScenario(text);
     ASSERT_EQ(result.error, "");
 
-    struct Expected { StepKind kind; std::string text; std::uint32_t milliseconds; int line; };
+    struct Expected {
+        StepKind kind; std::string text; std::uint32_t milliseconds; int line;
+        std::uint32_t count = 0; StreamWriter writer = StreamWriter::PerMessage;
+    };
     const Expected expected[] = {
         {StepKind::WaitFor, "$ly_sx_action([[@select, @instance, [\"U1\"", 0, 3},
         {StepKind::Send, "instance S U1", 0, 4},
@@ -35,6 +41,9 @@ TEST(ParseScenario, EveryStepKindWithCommentsBlankLinesAndLineEnds) {
         {StepKind::Sleep, "", 250, 9},
         {StepKind::Terminate, "", 0, 10},
         {StepKind::Exit, "", 0, 11},
+        {StepKind::Stream, "instance S M", 2, 12, 2000, StreamWriter::KeptOpen},
+        {StepKind::Stream, "net S  N", 0, 13, 5, StreamWriter::KeptOpenDelete},
+        {StepKind::Stream, "x", 10, 14, 1, StreamWriter::PerMessage},
     };
     ASSERT_EQ(result.steps.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -43,8 +52,12 @@ TEST(ParseScenario, EveryStepKindWithCommentsBlankLinesAndLineEnds) {
         EXPECT_EQ(result.steps[i].text, expected[i].text);
         EXPECT_EQ(result.steps[i].milliseconds, expected[i].milliseconds);
         EXPECT_EQ(result.steps[i].lineNumber, expected[i].line);
+        EXPECT_EQ(result.steps[i].count, expected[i].count);
+        EXPECT_EQ(result.steps[i].writer, expected[i].writer);
     }
 }
+
+constexpr const char* kStreamUsage = "stream needs <count> <ms> kept-open|kept-open-delete|per-message <message>";
 
 TEST(ParseScenario, MistakesAreReportedWithTheirLine) {
     struct Case { const char* text; int line; const char* error; };
@@ -59,6 +72,10 @@ TEST(ParseScenario, MistakesAreReportedWithTheirLine) {
         {"# fine\n\nterminate now\n", 3, "terminate takes no argument"},
         {"exit 0\n", 1, "exit takes no argument"},
         {"Send a\n", 1, "unknown step \"Send\""},
+        {"stream 10 2 kept-open\n", 1, kStreamUsage},
+        {"stream 10 2 kept-closed x\n", 1, kStreamUsage},
+        {"stream ten 2 per-message x\n", 1, kStreamUsage},
+        {"stream 10\n", 1, kStreamUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

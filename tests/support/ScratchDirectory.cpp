@@ -85,6 +85,21 @@ void RemoveScratchTree(const std::string& root) {
     if (GetFileAttributesA(root.c_str()) != INVALID_FILE_ATTRIBUTES) RemoveNatively(root, "-rf");
 }
 
+// Runs the system's own command on the entry and waits until it has ended:
+// Wine does not wait for a native program, so the command marks its end with
+// a file beside the entry.
+bool RunNativeOn(const std::string& path, const std::string& command) {
+    const std::string unixName = HostPathOfWinePath(path);
+    if (unixName.empty()) return false;
+    const std::string done = path + ".done";
+    if (!RunNative("sh -c \"" + command + " '" + unixName + "' && touch '" + unixName + ".done'\"")) return false;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (DeleteFileA(done.c_str())) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
 bool WaitUntilWritable(const std::string& path, bool writable) {
     for (int attempt = 0; attempt < 200; ++attempt) {
         if ((_access(path.c_str(), 2) == 0) == writable) return true;
@@ -207,10 +222,19 @@ bool ScratchDirectory::MakeReadOnlyDirectory(const std::string& relative) {
     return ChangeWritePermission(full, false);
 }
 
-bool ScratchDirectory::MakeImmutable(const std::string& relative) {
+std::string ScratchDirectory::MakeScript(const std::string& relative, const std::string& text) const {
     const std::string full = Path(relative);
-    immutables_.push_back(full);
-    return SetImmutable(full, true);
+    {
+        const UniqueFile file(std::fopen(full.c_str(), "wb"));
+        if (!file || std::fwrite(text.data(), 1, text.size(), file.Get()) != text.size()) return "";
+    }
+    return RunNativeOn(full, "chmod +x") ? full : "";
+}
+
+bool ScratchDirectory::MakeImmutable(const std::string& relative, bool immutable) {
+    const std::string full = Path(relative);
+    if (immutable) immutables_.push_back(full);
+    return SetImmutable(full, immutable);
 }
 
 bool ScratchDirectory::MakeFullDriveDirectory(const std::string& relative) {

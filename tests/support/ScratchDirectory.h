@@ -32,7 +32,12 @@ public:
     // A file or directory made immutable by the system's chattr: no open for
     // writing, and in a directory no file made, deleted or renamed, whatever
     // the rights (as for an administrator). False when that cannot be arranged.
-    bool MakeImmutable(const std::string& relative);
+    // Cleared again with immutable false, and at the end in any case.
+    bool MakeImmutable(const std::string& relative, bool immutable = true);
+    // A file the machine's own shell can run (Unix execute permission, which
+    // a file made by a Windows program lacks under Wine). Empty when that
+    // cannot be arranged.
+    std::string MakeScript(const std::string& relative, const std::string& text) const;
 
     // A directory on a drive of its own that is full: a tmpfs of 64 KiB
     // mounted there and filled. False when that cannot be arranged here (it

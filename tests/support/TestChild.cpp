@@ -10,6 +10,9 @@
 //                               standard error, each at once (no buffering)
 //   copy-input                  copy standard input to standard output
 // Exit code 2 for bad arguments, 3 when FILE cannot be opened or a stream fails.
+// Copied under another name (a program planted where it must never be run, such
+// as an "sh.exe" in a design directory), it only notes that it was started:
+// it writes "planted-program-ran.txt" into its current directory.
 
 #include <windows.h>
 
@@ -77,7 +80,18 @@ int CopyInput() {
 
 }  // namespace
 
+bool StartedUnderItsOwnName() {
+    char path[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, path, sizeof path);
+    const char* name = std::strrchr(path, '\\');
+    return _stricmp(name ? name + 1 : path, "vantik_testchild.exe") == 0;
+}
+
 int main(int argc, char** argv) {
+    if (!StartedUnderItsOwnName()) {
+        const vantik::UniqueFile note(std::fopen("planted-program-ran.txt", "wb"));
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "sleep") == 0) {
         ::Sleep(Milliseconds(argv[2]));
         return 0;
