@@ -16,8 +16,6 @@
 
 namespace vantik {
 
-constexpr const char* kNotifyVariable = "VANTIK_XPROBE_NOTIFY";
-
 class ExchangeWatcher {
 public:
     // Runs on the thread that started the watch, from its message dispatching.
