@@ -8,29 +8,28 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "addin/VantikTool.h"
-#include "com/Bstr.h"
+#include "bench/BenchLink.h"
+#include "bench/Latency.h"
 #include "fsutil/UniqueResource.h"
 #include "refhost/HostSession.h"
-#include "refhost/ReferenceDocument.h"
 
 using namespace vantik;
+using namespace vantik::bench;
 
 namespace {
 
 constexpr int kFilesInExchangeDirectory = 10000;
 
 double Seconds(const std::function<void()>& work) {
-    LARGE_INTEGER start, end, frequency;
-    ::QueryPerformanceCounter(&start);
+    const LONGLONG start = ClockTicks();
     work();
-    ::QueryPerformanceCounter(&end);
-    ::QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return TicksToSeconds(ClockTicks() - start);
 }
 
 // The best of a few runs: the figure least disturbed by the rest of the machine.
@@ -63,32 +62,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     if (file) std::fwrite(bytes.data(), 1, bytes.size(), file.Get());
 }
 
-// goal may be null: a ratio for reading only.
-void PrintRatio(const char* what, double measured, double baseline, const char* goal) {
-    std::printf("    %-58s x%.2f", what, measured / baseline);
-    if (goal != nullptr) std::printf("   (goal %s)", goal);
-    std::printf("\n");
-}
-
-struct Bench {
-    std::string directory;  // the exchange directory, ending in a backslash
-    ComPtr<refhost::ReferenceDocument> document = refhost::ReferenceDocument::Create(refhost::SampleLayout());
-    ComPtr<IHostToolLink> link;
-    vantik::VantikTool* tool = nullptr;
-
-    explicit Bench(const std::string& exchange) : directory(exchange + "\\") {
-        CreateComInstance<vantik::VantikTool>(IID_IHostToolLink, link.PutVoid());
-        tool = static_cast<vantik::VantikTool*>(link.Get());
-        link->StartLink(document->Document(), Bstr::FromAnsi(exchange).Get(), VARIANT_FALSE);
-    }
-    ~Bench() {
-        link->EndLink();
-        document->DropConnections();
-        std::remove(tool->exchange.outFilePath.c_str());
-    }
-};
-
-void IdleTick(const Bench& bench, int filesBeside) {
+void IdleTick(const BenchLink& bench, int filesBeside) {
     constexpr int kTicks = 500;
     const std::string outgoing = bench.tool->exchange.outFilePath;
     const std::string incoming = bench.tool->exchange.inFilePath;
@@ -220,7 +194,7 @@ const SendKind kSendKinds[] = {
      [](SelectionTranslator& translator) { translator.SendSelectedPins(); }, &RawPinCalls},
 };
 
-void Sends(Bench& bench, const SendKind& kind) {
+void Sends(BenchLink& bench, const SendKind& kind) {
     std::printf("Send of the selected %s:\n", kind.name);
     std::printf("    %7s %12s %12s %7s %12s %7s\n", "size", "send", "host calls", "ratio", "one write", "growth");
     refhost::HostLayout& layout = bench.document->layout;
@@ -250,7 +224,7 @@ void Sends(Bench& bench, const SendKind& kind) {
 
 // The host's own part of applying "instance S" lines: its selection calls and
 // the selection events they fire into the add-in, which ignores them meanwhile.
-void HostCallsOfAnIncomingFile(Bench& bench, int size) {
+void HostCallsOfAnIncomingFile(BenchLink& bench, int size) {
     IHostDocument* document = bench.document->Document();
     bench.tool->reader.applyingIncoming = true;
     document->BeginUpdate();
@@ -262,7 +236,7 @@ void HostCallsOfAnIncomingFile(Bench& bench, int size) {
     bench.tool->reader.applyingIncoming = false;
 }
 
-void IncomingFiles(Bench& bench) {
+void IncomingFiles(BenchLink& bench) {
     std::printf("Reading an incoming file of \"instance S\" lines (the host answers each with its event):\n");
     std::printf("    %7s %12s %12s %7s %12s %7s\n", "size", "read", "host calls", "ratio", "one read", "growth");
     bench.document->layout = refhost::SampleLayout();
@@ -311,7 +285,16 @@ void FillWithFiles(const std::string& directory) {
 
 }  // namespace
 
-int main() {
+// vantik_bench.exe [--latency-messages N]: N messages each way for the
+// latencies (200 unless given; 0 leaves them out).
+int main(int argc, char** argv) {
+    int latencyMessages = 200;
+    if (argc == 3 && std::strcmp(argv[1], "--latency-messages") == 0) {
+        latencyMessages = std::atoi(argv[2]);
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: vantik_bench.exe [--latency-messages N]\n");
+        return 2;
+    }
     ::CoInitialize(nullptr);
     refhost::RegisterHostTypeLibrary();
     char current[MAX_PATH] = {};
@@ -322,7 +305,7 @@ int main() {
     ::SetEnvironmentVariableA("TLK_SX_XPROBE_DIR", nullptr);
     ::SetEnvironmentVariableA("TLK_ENABLE_VANTIK_LOG", nullptr);
     {
-        Bench bench(directory);
+        BenchLink bench(directory);
         if (pollTimerId == 0) {
             std::fprintf(stderr, "the link did not start in %s\n", directory.c_str());
             return 1;
@@ -333,6 +316,10 @@ int main() {
         for (const SendKind& kind : kSendKinds) Sends(bench, kind);
         IncomingFiles(bench);
         IdleTick(bench, 0);
+    }
+    if (latencyMessages > 0) MeasureLatencies(directory, latencyMessages);
+    {
+        BenchLink bench(directory);
         FillWithFiles(directory);
         IdleTick(bench, kFilesInExchangeDirectory);
     }
