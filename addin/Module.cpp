@@ -6,11 +6,11 @@
 
 #include "VantikToolSX.h"
 #include "addin/VantikTool.h"
+#include "base/UniqueResource.h"
 #include "com/ClassFactory.h"
 #include "com/EntryGuard.h"
 #include "com/Registrar.h"
 #include "com/ThisModule.h"
-#include "fsutil/UniqueResource.h"
 
 namespace vantik {
 namespace {

@@ -5,11 +5,12 @@
 #include <cstdio>
 
 #include "addin/Messages.h"
+#include "base/Environment.h"
 #include "com/Bstr.h"
 #include "com/EntryGuard.h"
 #include "coordination/LockFile.h"
-#include "fsutil/Environment.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/PathString.h"
 #include "host/HostDocument.h"
 
 namespace vantik {
@@ -42,13 +43,6 @@ void SetPollTimer() { pollTimerId = ::SetTimer(nullptr, kPollTimerEvent, kPollIn
 void ArmPollTimer() {
     StopPollTimer();
     SetPollTimer();
-}
-
-std::string SlashesToBackslashes(std::string text) {
-    for (char& c : text) {
-        if (c == '/') c = '\\';
-    }
-    return text;
 }
 }  // namespace
 
@@ -171,7 +165,9 @@ void VantikTool::DisconnectEvents() {
 }
 
 void VantikTool::StoreDesignDirectory(BSTR designDirectoryText) {
-    designDirectory = SlashesToBackslashes(BstrToAnsi(designDirectoryText));
+    PathString directory(BstrToAnsi(designDirectoryText));
+    directory.ToBackslashes();
+    designDirectory = std::move(directory);
 }
 
 void VantikTool::AskPreferLocalExchange() {

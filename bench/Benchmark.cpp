@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "addin/VantikTool.h"
+#include "base/UniqueResource.h"
 #include "com/Bstr.h"
-#include "fsutil/UniqueResource.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"
 

@@ -1,6 +1,7 @@
 #include "com/Registrar.h"
 
-#include "fsutil/UniqueResource.h"
+#include "base/TextEncoding.h"
+#include "base/UniqueResource.h"
 
 namespace vantik {
 namespace {
@@ -78,20 +79,12 @@ HRESULT UnregisterKey(HKEY parent, const ScriptKey& entry) {
     return UnregisterKeys(key.Get(), entry.subkeys);
 }
 
-std::wstring Utf8ToWide(const char* bytes, int size) {
-    if (size <= 0) return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, bytes, size, nullptr, 0);
-    std::wstring text(static_cast<size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, bytes, size, text.data(), length);
-    return text;
-}
-
 HRESULT LoadScriptText(HMODULE module, UINT resourceId, std::wstring& text) {
     HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(resourceId), L"REGISTRY");
     HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
     const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
     if (!bytes) return HRESULT_FROM_WIN32(ERROR_RESOURCE_DATA_NOT_FOUND);
-    text = Utf8ToWide(static_cast<const char*>(bytes), static_cast<int>(::SizeofResource(module, found)));
+    text = Widened(std::string_view(static_cast<const char*>(bytes), ::SizeofResource(module, found)), CP_UTF8);
     return S_OK;
 }
 

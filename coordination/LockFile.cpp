@@ -1,11 +1,11 @@
 #include "coordination/LockFile.h"
 
-#include "coordination/LockFileText.h"
+#include "base/Clock.h"
+#include "base/UniqueResource.h"
 #include "coordination/LockFileOperations.h"
-#include "fsutil/Clock.h"
-#include "fsutil/PathChecks.h"
+#include "coordination/LockFileText.h"
 #include "fsutil/FileText.h"
-#include "fsutil/UniqueResource.h"
+#include "fsutil/PathChecks.h"
 
 #include <windows.h>
 #include <io.h>

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 
 namespace vantik {
 

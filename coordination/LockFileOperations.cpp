@@ -4,8 +4,8 @@
 #include <io.h>
 #include <share.h>
 
+#include "base/UniqueResource.h"
 #include "fsutil/FileText.h"
-#include "fsutil/UniqueResource.h"
 
 namespace vantik {
 namespace {

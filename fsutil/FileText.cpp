@@ -1,6 +1,6 @@
 #include "fsutil/FileText.h"
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 
 namespace vantik {
 

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "fsutil/Environment.h"
+#include "base/Environment.h"
+#include "base/UniqueResource.h"
 #include "fsutil/FileText.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/PathResolution.h"
-#include "fsutil/UniqueResource.h"
 #include "launch/ProcessRunner.h"
 #include "launch/Shell.h"
 #include "launch/ViewpointDialog.h"

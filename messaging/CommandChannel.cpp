@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "fsutil/Clock.h"
+#include "base/Clock.h"
+#include "base/UniqueResource.h"
 #include "fsutil/FileText.h"
 #include "fsutil/PathChecks.h"
-#include "fsutil/UniqueResource.h"
 #include "messaging/ExchangeFileOperations.h"
 
 namespace vantik {

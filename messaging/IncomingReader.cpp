@@ -7,10 +7,10 @@
 
 #include "messaging/IncomingReader.h"
 
+#include "base/UniqueResource.h"
 #include "coordination/LockFile.h"
 #include "fsutil/DirectoryEntries.h"
 #include "fsutil/PathChecks.h"
-#include "fsutil/UniqueResource.h"
 #include "host/HostDocument.h"
 #include "messaging/ExchangeFileOperations.h"
 #include "messaging/IncomingMessage.h"

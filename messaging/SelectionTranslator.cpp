@@ -2,7 +2,7 @@
 // A failing host call ends the handler: what was built so far is not sent.
 #include "messaging/SelectionTranslator.h"
 
-#include "fsutil/Clock.h"
+#include "base/Clock.h"
 #include "host/HostDocument.h"
 #include "messaging/IncomingReader.h"
 #include "messaging/SelectionCommands.h"

@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueResource.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
 #include "fsutil/FileText.h"
-#include "fsutil/UniqueResource.h"
 #include "launch/ProcessRunner.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"

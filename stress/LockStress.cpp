@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueResource.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
 #include "coordination/ExchangeDirectory.h"
 #include "coordination/LockFile.h"
 #include "coordination/LockFileText.h"
-#include "fsutil/UniqueResource.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"
 

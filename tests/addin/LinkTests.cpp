@@ -7,10 +7,10 @@
 #include <string>
 
 #include "VantikToolSX.h"
+#include "base/UniqueResource.h"
 #include "com/TypeDescriptions.h"
 #include "tests/addin/HostFixture.h"
 #include "tests/support/ChildProcess.h"
-#include "fsutil/UniqueResource.h"
 #include "tests/support/MessageBoxWatcher.h"
 
 namespace vantik::test {

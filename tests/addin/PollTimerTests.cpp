@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "addin/VantikTool.h"
-#include "fsutil/Clock.h"
+#include "base/Clock.h"
 #include "tests/addin/HostFixture.h"
 
 namespace vantik::test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "VantikToolSX.h"
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 #include "refhost/HostSession.h"
 #include "tests/addin/HostFixture.h"
 #include "tests/support/ChildProcess.h"

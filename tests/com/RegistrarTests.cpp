@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "base/UniqueResource.h"
 #include "com/Registrar.h"
-#include "fsutil/UniqueResource.h"
 
 namespace vantik::test {
 namespace {

@@ -8,10 +8,10 @@
 #include "coordination/LockFileOperations.h"
 #include "coordination/LockFileText.h"
 
+#include "base/UniqueResource.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestFiles.h"
-#include "fsutil/UniqueResource.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

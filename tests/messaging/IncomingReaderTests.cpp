@@ -2,7 +2,7 @@
 // applied to the reference host.
 #include <gtest/gtest.h>
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 #include "messaging/ExchangeFileOperations.h"
 #include "messaging/IncomingProgress.h"
 #include "tests/messaging/MessagingFixture.h"

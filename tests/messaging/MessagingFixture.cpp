@@ -1,6 +1,6 @@
 #include "tests/messaging/MessagingFixture.h"
 
-#include "fsutil/Environment.h"
+#include "base/Environment.h"
 
 namespace vantik::test {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "fsutil/Clock.h"
+#include "base/Clock.h"
 
 namespace vantik::test {
 namespace {
