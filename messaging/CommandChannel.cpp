@@ -4,9 +4,9 @@
 
 #include "base/Clock.h"
 #include "base/UniqueResource.h"
+#include "fsutil/FileOperations.h"
 #include "fsutil/FileText.h"
 #include "fsutil/PathChecks.h"
-#include "messaging/ExchangeFileOperations.h"
 
 namespace vantik {
 namespace {
@@ -25,10 +25,10 @@ std::size_t TextSize(const CommandList& lines) {
 // or not at all: one that could not be written, flushed and closed is taken
 // away again.
 bool WriteOutgoingFile(const std::string& path, const std::string& bytes) {
-    const ExchangeFileOperations& io = ExchangeFileIo();
-    UniqueFile out(io.open(path.c_str(), "wb"));
+    const FileOperations& io = FileIo();
+    UniqueFile out(io.open(path.c_str(), "wb", FileSharing::ReadWrite));
     if (!out) return false;
-    if (WriteFlushAndClose(io, out.Release(), bytes)) return true;
+    if (WriteFlushAndClose(out.Release(), bytes)) return true;
     io.remove(path.c_str());
     return false;
 }

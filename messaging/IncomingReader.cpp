@@ -10,9 +10,9 @@
 #include "base/UniqueResource.h"
 #include "coordination/LockFile.h"
 #include "fsutil/DirectoryEntries.h"
+#include "fsutil/FileOperations.h"
 #include "fsutil/PathChecks.h"
 #include "host/HostDocument.h"
-#include "messaging/ExchangeFileOperations.h"
 #include "messaging/IncomingMessage.h"
 #include "messaging/SelectionTranslator.h"
 
@@ -223,7 +223,7 @@ void IncomingReader::ReadTakenFile(bool& terminate) {
     ApplyFile(file.Get(), taken_, writerMayAdd, writerMayAdd, terminate);
     if (writerMayAdd) return;
     file.Reset();
-    if (ExchangeFileIo().remove(path.c_str()) && !PathExists(path)) {
+    if (FileIo().remove(path.c_str()) && !PathExists(path)) {
         taken_.reset();
         return;
     }
@@ -283,7 +283,7 @@ void IncomingReader::DiscardStaleIncoming() {
         const std::optional<std::uint32_t> processId = TakenIncomingFileProcessId(entry.name);
         if (!processId || entry.isDirectory) continue;
         if (*processId == OwnProcessId() || !IsProcessAlive(static_cast<std::int32_t>(*processId))) {
-            ExchangeFileIo().remove(entry.fullPath.c_str());
+            FileIo().remove(entry.fullPath.c_str());
         }
     }
 }

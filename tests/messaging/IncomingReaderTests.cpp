@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "base/UniqueResource.h"
-#include "messaging/ExchangeFileOperations.h"
 #include "messaging/IncomingProgress.h"
 #include "tests/messaging/MessagingFixture.h"
 #include "tests/support/ChildProcess.h"
