@@ -24,7 +24,8 @@ LaunchAnswer AnswerToLaunch(LaunchResult result) {
 
 int VantikTool::LaunchSchematicTool() {
     const LaunchOutcome outcome =
-        vantik::LaunchSchematicTool({designDirectory, toolName, exchange.exchangeDirectory, exchange.exchangeIsLocal});
+        vantik::LaunchSchematicTool({designDirectory, link.toolName, link.exchange.exchangeDirectory,
+                                     link.exchange.exchangeIsLocal});
     if (outcome.viewpointPath) viewpointPath = *outcome.viewpointPath;
     const LaunchAnswer answer = AnswerToLaunch(outcome.result);
     if (answer.toolHomeMessage) ShowMessageById(kToolHomeMessage, MB_ICONERROR);

@@ -47,16 +47,16 @@ void ArmPollTimer() {
 }  // namespace
 
 VantikTool::VantikTool()
-    : channel(exchange, ReadEnvironmentVariable(kLoggingVariable).has_value()),
-      translator(hostDocument, channel, reader),
-      reader(hostDocument, exchange, toolName, channel, translator, &SchematicEnded),
+    : channel(link, ReadEnvironmentVariable(kLoggingVariable).has_value()),
+      translator(link, channel),
+      reader(link, channel, translator, &SchematicEnded),
       sink_(*this) {}
 
 HRESULT VantikTool::FinalConstruct() {
     currentTool = this;
     terminatedBySchematic = false;
-    reader.applyingIncoming = false;
-    toolName = kDefaultToolName;
+    link.applyingIncoming = false;
+    link.toolName = kDefaultToolName;
     return S_OK;
 }
 
@@ -72,7 +72,7 @@ void VantikTool::FinalRelease() {
 STDMETHODIMP VantikTool::StartLinkWithName(IHostDocument* document, BSTR designDirectoryText, VARIANT_BOOL launch,
                                            BSTR toolNameText) {
     return Guarded([&] {
-        toolName = BstrToAnsi(toolNameText);
+        link.toolName = BstrToAnsi(toolNameText);
         return StartLink(document, designDirectoryText, launch);
     });
 }
@@ -83,7 +83,7 @@ STDMETHODIMP VantikTool::StartLink(IHostDocument* document, BSTR designDirectory
 
 HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectoryText, VARIANT_BOOL launch) {
     if (!document) return E_FAIL;
-    hostDocument = document;
+    link.hostDocument = document;
     ConnectEvents(document);
     StoreDesignDirectory(designDirectoryText);
     AskPreferLocalExchange();
@@ -93,10 +93,10 @@ HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectory
         return E_FAIL;
     }
     const LockRegistration registration =
-        RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchange.exchangeDirectory);
+        RegisterLockEntry(kLayoutToolToken, OwnProcessId(), link.exchange.exchangeDirectory);
     if (registration != LockRegistration::Registered) return RefuseRegistration(registration);
-    LeaveEarlierLockDirectory(exchange.exchangeDirectory);
-    registeredLockDirectory = exchange.exchangeDirectory;
+    LeaveEarlierLockDirectory(link.exchange.exchangeDirectory);
+    registeredLockDirectory = link.exchange.exchangeDirectory;
     BeginCleanLink();
     if (launch == VARIANT_TRUE && LaunchSchematicTool() == 1) {
         ShowMessageById(kLaunchFailedMessage, MB_ICONERROR);
@@ -122,7 +122,7 @@ void VantikTool::EndLinkSteps() {
     StopPollTimer();
     DisconnectEvents();
     RemoveRegistration();
-    exchange = ExchangeLocation();
+    link.exchange = ExchangeLocation();
     preferLocalExchange = false;
 }
 
@@ -172,7 +172,7 @@ void VantikTool::StoreDesignDirectory(BSTR designDirectoryText) {
 
 void VantikTool::AskPreferLocalExchange() {
     try {
-        preferLocalExchange = HostDocument(hostDocument).PreferLocalExchange();
+        preferLocalExchange = HostDocument(link.hostDocument).PreferLocalExchange();
     } catch (const HostError&) {
         preferLocalExchange = false;
     }
@@ -180,11 +180,11 @@ void VantikTool::AskPreferLocalExchange() {
 
 void VantikTool::DeleteStaleExchangeFiles() {
     reader.DiscardStaleIncoming();
-    DeleteIfPresent(exchange.inFilePath);
-    DeleteIfPresent(exchange.outFilePath);
+    DeleteIfPresent(link.exchange.inFilePath);
+    DeleteIfPresent(link.exchange.outFilePath);
     if (channel.loggingEnabled) {
-        DeleteIfPresent(exchange.exchangeDirectory + kIncomingLogName);
-        DeleteIfPresent(exchange.exchangeDirectory + kOutgoingLogName);
+        DeleteIfPresent(link.exchange.exchangeDirectory + kIncomingLogName);
+        DeleteIfPresent(link.exchange.exchangeDirectory + kOutgoingLogName);
     }
 }
 
@@ -200,13 +200,13 @@ void VantikTool::BeginCleanLink() {
 // must not reach the schematic tool that another process may be linked to
 // through this directory. The host's events still arrive until link end.
 HRESULT VantikTool::RefuseRegistration(LockRegistration registration) {
-    exchange = ExchangeLocation();
+    link.exchange = ExchangeLocation();
     switch (registration) {
         case LockRegistration::HeldBySameTool:
-            ShowMessageText(FormatMessageWithToolName(kSameApplicationMessage, toolName), MB_ICONWARNING);
+            ShowMessageText(FormatMessageWithToolName(kSameApplicationMessage, link.toolName), MB_ICONWARNING);
             break;
         case LockRegistration::SchematicToolTaken:
-            ShowMessageText(FormatMessageWithToolName(kOtherApplicationMessage, toolName), MB_ICONWARNING);
+            ShowMessageText(FormatMessageWithToolName(kOtherApplicationMessage, link.toolName), MB_ICONWARNING);
             break;
         default:
             ShowMessageById(kLockUpdateMessage, MB_ICONWARNING);
@@ -216,7 +216,7 @@ HRESULT VantikTool::RefuseRegistration(LockRegistration registration) {
 }
 
 bool VantikTool::ResolveExchangeDirectory() {
-    return vantik::ResolveExchangeDirectory(designDirectory, preferLocalExchange, exchange);
+    return vantik::ResolveExchangeDirectory(designDirectory, preferLocalExchange, link.exchange);
 }
 
 void CALLBACK PollTick(HWND, UINT, UINT_PTR timerId, DWORD) { Guarded([&] { PollStep(timerId); }); }

@@ -4,7 +4,6 @@
 
 #include "base/Clock.h"
 #include "host/HostDocument.h"
-#include "messaging/IncomingReader.h"
 #include "messaging/SelectionCommands.h"
 
 namespace vantik {
@@ -35,15 +34,14 @@ void FeedPin(const HostDocument& document, const std::string& item, CommandBuild
 }
 }  // namespace
 
-SelectionTranslator::SelectionTranslator(IHostDocument* const& document, CommandChannel& channel,
-                                         const IncomingReader& reader)
-    : lastLayoutEvent(CurrentTime()), document_(document), channel_(channel), reader_(reader) {}
+SelectionTranslator::SelectionTranslator(const LinkState& link, CommandChannel& channel)
+    : lastLayoutEvent(CurrentTime()), link_(link), channel_(channel) {}
 
 void SelectionTranslator::SendSelectedComponents() {
-    if (reader_.applyingIncoming) return;
+    if (link_.applyingIncoming) return;
     lastLayoutEvent = CurrentTime();
     try {
-        const HostDocument document(document_);
+        const HostDocument document(link_.hostDocument);
         const HostNameList components = document.SelectedComponents();
         const long count = components.Count();
         if (count == 0) return channel_.SendCommand(std::string(kUnselectAllInstancesCommand));
@@ -55,10 +53,10 @@ void SelectionTranslator::SendSelectedComponents() {
 }
 
 void SelectionTranslator::SendSelectedNets() {
-    if (reader_.applyingIncoming) return;
+    if (link_.applyingIncoming) return;
     lastLayoutEvent = CurrentTime();
     try {
-        const HostNameList nets = HostDocument(document_).SelectedNets();
+        const HostNameList nets = HostDocument(link_.hostDocument).SelectedNets();
         if (nets.Count() == 0) return channel_.SendCommand(std::string(kUnselectAllNetsCommand));
         CommandBuilder builder(kSelectNetPrefix);
         FeedNames(nets, builder);
@@ -68,10 +66,10 @@ void SelectionTranslator::SendSelectedNets() {
 }
 
 void SelectionTranslator::SendSelectedPins() {
-    if (reader_.applyingIncoming) return;
+    if (link_.applyingIncoming) return;
     if (CurrentTime() - lastLayoutEvent <= kPinEventQuietSeconds) return;
     try {
-        const HostDocument document(document_);
+        const HostDocument document(link_.hostDocument);
         const HostNameList pins = document.SelectedPins();
         const long count = pins.Count();
         if (count == 0) return channel_.SendCommand(std::string(kUnselectAllPinsCommand));
@@ -86,7 +84,7 @@ void SelectionTranslator::SendComponentByName(const std::string& name) {
     lastLayoutEvent = CurrentTime();
     try {
         CommandBuilder builder(kSelectInstancePrefix);
-        FeedInstancesOf(HostDocument(document_), name, builder);
+        FeedInstancesOf(HostDocument(link_.hostDocument), name, builder);
         channel_.SendCommands(builder.Finish());
     } catch (const HostError&) {
     }
@@ -95,7 +93,7 @@ void SelectionTranslator::SendComponentByName(const std::string& name) {
 void SelectionTranslator::SendSelectionAndHighlight() {
     lastLayoutEvent = CurrentTime();
     try {
-        const HostDocument document(document_);
+        const HostDocument document(link_.hostDocument);
         const SelectionAndHighlight lists = document.GetSelectionAndHighlight();
         // The highlighted list is not looked at while highlights are not cross-probed.
         const long highlighted = highlightMode ? lists.highlighted.Count() : 0;
@@ -118,7 +116,7 @@ void SelectionTranslator::SendHighlightedComponents() {
     lastLayoutEvent = CurrentTime();
     if (!highlightMode) return;
     try {
-        const HostDocument document(document_);
+        const HostDocument document(link_.hostDocument);
         const HostNameList components = document.HighlightEventComponents();
         const long count = components.Count();
         if (count == 0) return;
@@ -133,7 +131,7 @@ void SelectionTranslator::SetHighlightMode(bool on) {
     lastLayoutEvent = CurrentTime();
     highlightMode = on;
     try {
-        const HostDocument document(document_);
+        const HostDocument document(link_.hostDocument);
         const HostNameList components = document.HighlightedComponents();
         const long count = components.Count();
         if (count == 0) return;

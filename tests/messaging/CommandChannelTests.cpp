@@ -19,7 +19,7 @@ TEST_F(CommandChannelTest, BatchStartsWithTheClearLineAndIsWrittenInTextMode) {
 }
 
 TEST_F(CommandChannelTest, SendsWhileTheFileExistsAreHeldBackForTheNextBatch) {
-    WriteFileText(exchange.outFilePath, "untaken\n");
+    WriteFileText(link.exchange.outFilePath, "untaken\n");
     channel->SendCommands({"$a()", "$b()"});
     channel->SendCommand("$c()");
     EXPECT_EQ(Outgoing(), "untaken\n");
@@ -55,7 +55,7 @@ TEST_F(CommandChannelTest, MissingExchangeDirectoryDropsTheCommands) {
 }
 
 TEST_F(CommandChannelTest, HeldBackCommandsAreDroppedAtTheFifthDistinctSecondOneFileStaysUntaken) {
-    WriteFileText(exchange.outFilePath, "untaken\n");
+    WriteFileText(link.exchange.outFilePath, "untaken\n");
     channel->lastStaleCheck = 100;
     struct Send {
         std::int64_t second;
@@ -102,7 +102,7 @@ TEST_F(CommandChannelTest, HeldBackCommandsAreDroppedAtTheFifthDistinctSecondOne
 }
 
 TEST_F(CommandChannelTest, OutgoingFileThatCannotBeMadeKeepsTheCommands) {
-    exchange.outFilePath = exchangeDirectory + "no such folder\\ly_to_sx_pipe";
+    link.exchange.outFilePath = exchangeDirectory + "no such folder\\ly_to_sx_pipe";
     channel->SendCommands({"$a()"});
     EXPECT_EQ(channel->pendingCommands, (Strings{"$a()"}));
 }
