@@ -201,17 +201,7 @@ void VantikTool::BeginCleanLink() {
 // through this directory. The host's events still arrive until link end.
 HRESULT VantikTool::RefuseRegistration(LockRegistration registration) {
     link.exchange = ExchangeLocation();
-    switch (registration) {
-        case LockRegistration::HeldBySameTool:
-            ShowMessageText(FormatMessageWithToolName(kSameApplicationMessage, link.toolName), MB_ICONWARNING);
-            break;
-        case LockRegistration::SchematicToolTaken:
-            ShowMessageText(FormatMessageWithToolName(kOtherApplicationMessage, link.toolName), MB_ICONWARNING);
-            break;
-        default:
-            ShowMessageById(kLockUpdateMessage, MB_ICONWARNING);
-            break;
-    }
+    ShowMessageText(FormatMessageWithToolName(RefusalMessage(registration), link.toolName), MB_ICONWARNING);
     return E_FAIL;
 }
 

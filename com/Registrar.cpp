@@ -1,5 +1,7 @@
 #include "com/Registrar.h"
 
+#include <objbase.h>
+
 #include "base/TextEncoding.h"
 #include "base/UniqueResource.h"
 
@@ -117,12 +119,21 @@ std::wstring ModulePath(HMODULE module) {
     }
 }
 
-HRESULT RunRegistryScriptResource(HMODULE module, UINT resourceId, Registration registration) {
+std::wstring GuidText(REFGUID id) {
+    wchar_t text[40] = {};
+    const int length = ::StringFromGUID2(id, text, 40);
+    return std::wstring(text, length > 0 ? static_cast<std::size_t>(length - 1) : 0);
+}
+
+HRESULT RunRegistryScriptResource(HMODULE module, UINT resourceId, Registration registration,
+                                  const ScriptSubstitutions& substitutions) {
     std::wstring text;
     if (const HRESULT loaded = LoadScriptText(module, resourceId, text); FAILED(loaded)) return loaded;
     const std::wstring modulePath = ModulePath(module);
     if (modulePath.empty()) return E_UNEXPECTED;
-    const ParsedRegistryScript script = ParseRegistryScript(text, {{L"MODULE", modulePath}});
+    ScriptSubstitutions variables = {{L"MODULE", modulePath}};
+    variables.insert(variables.end(), substitutions.begin(), substitutions.end());
+    const ParsedRegistryScript script = ParseRegistryScript(text, variables);
     if (!script.Parsed()) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     return registration == Registration::Register ? RegisterScriptEntries(script.roots)
                                                   : UnregisterScriptEntries(script.roots);

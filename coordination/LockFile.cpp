@@ -227,6 +227,19 @@ bool ReportsStillActive(HANDLE process) {
 
 }  // namespace
 
+LockRegistration RegistrationAnswer(RegistrationDecision decision) {
+    switch (decision) {
+        case RegistrationDecision::HeldBySameTool:
+            return LockRegistration::HeldBySameTool;
+        case RegistrationDecision::SchematicToolTaken:
+            return LockRegistration::SchematicToolTaken;
+        case RegistrationDecision::AlreadyRegistered:
+        case RegistrationDecision::Append:
+            break;
+    }
+    return LockRegistration::Registered;
+}
+
 std::string LockFilePath(const std::string& exchangeDirectory) {
     return exchangeDirectory + "\\" + kLockFileName;
 }
@@ -283,7 +296,7 @@ LockRegistration RegisterLockEntry(const std::string& tool, std::int32_t process
         return AppendLockLine(lockPath, text.size(), line);
     });
     if (registered) return LockRegistration::Registered;
-    return refusal ? static_cast<LockRegistration>(*refusal) : LockRegistration::NotUpdated;
+    return refusal ? RegistrationAnswer(*refusal) : LockRegistration::NotUpdated;
 }
 
 // The directories the two lock files lie in are compared, not the files.
