@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "addin/Messages.h"
+#include "addin/ToolLauncher.h"
 #include "base/Environment.h"
 #include "com/Bstr.h"
 #include "com/EntryGuard.h"
@@ -98,7 +99,7 @@ HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectory
     LeaveEarlierLockDirectory(link.exchange.exchangeDirectory);
     registeredLockDirectory = link.exchange.exchangeDirectory;
     BeginCleanLink();
-    if (launch == VARIANT_TRUE && LaunchSchematicTool() == 1) {
+    if (launch == VARIANT_TRUE && RefusesLink(LaunchSchematicTool())) {
         ShowMessageById(kLaunchFailedMessage, MB_ICONERROR);
         return E_FAIL;
     }

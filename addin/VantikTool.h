@@ -15,7 +15,7 @@
 #include "com/TypeInfoDispatch.h"
 #include "coordination/ExchangeDirectory.h"
 #include "coordination/LockFile.h"
-#include "launch/LaunchText.h"
+#include "launch/SchematicLauncher.h"
 #include "messaging/CommandChannel.h"
 #include "messaging/IncomingReader.h"
 #include "messaging/LinkState.h"
@@ -50,8 +50,9 @@ public:
     // host's preference; false (and empty paths) when there is none.
     bool ResolveExchangeDirectory();
 
-    // Schematic tool launch: 1 when the schematic tool was not started, else 0.
-    int LaunchSchematicTool();
+    // Schematic tool launch, keeping the viewpoint it decided; an unusable
+    // TLK_HOME is told to the user here.
+    LaunchResult LaunchSchematicTool();
 
     // The link's state: what the messaging parts share, and the rest.
     LinkState link;

@@ -72,6 +72,10 @@ public:
     bool PreferLocalExchange() const;
 
 private:
+    // A document call that hands out one list.
+    using ListCall = HRESULT (STDMETHODCALLTYPE IHostDocument::*)(IHostNameList**);
+    HostNameList ListFrom(ListCall call) const;
+
     IHostDocument* document_;
 };
 
