@@ -111,9 +111,11 @@ STDMETHODIMP VantikTool::EndLink() {
     return Guarded([&] {
         // Whatever the send meets, the rest of link end still runs: above all
         // the lock entry must go.
-        Guarded([&] {
-            if (!terminatedBySchematic) channel.SendCommand(std::string(kTerminateCrossprobeCommand));
-        });
+        Guarded(
+            [&] {
+                if (!terminatedBySchematic) channel.SendCommand(std::string(kTerminateCrossprobeCommand));
+            },
+            "EndLink (the terminate command)");
         EndLinkSteps();
         return S_OK;
     });
@@ -174,7 +176,8 @@ void VantikTool::StoreDesignDirectory(BSTR designDirectoryText) {
 void VantikTool::AskPreferLocalExchange() {
     try {
         preferLocalExchange = HostDocument(link.hostDocument).PreferLocalExchange();
-    } catch (const HostError&) {
+    } catch (const HostError& error) {
+        TraceHostError(__func__, error);
         preferLocalExchange = false;
     }
 }

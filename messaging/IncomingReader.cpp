@@ -83,7 +83,8 @@ public:
         if (!updating_) return;
         try {
             document_.EndUpdate();
-        } catch (const HostError&) {
+        } catch (const HostError& error) {
+            TraceHostError("ReadIncoming (EndUpdate)", error);
         }
     }
     UpdateBracket(const UpdateBracket&) = delete;
@@ -168,7 +169,8 @@ bool IncomingReader::ReadIncoming() {
     if (!terminate) return true;
     try {
         HostDocument(link_.hostDocument).ToolTerminated(link_.toolName);
-    } catch (const HostError&) {
+    } catch (const HostError& error) {
+        TraceHostError("ReadIncoming (ToolTerminated)", error);
     }
     return false;
 }
@@ -290,7 +292,8 @@ bool IncomingReader::ParseMessage(const std::string& line, bool& terminate) {
     }
     try {
         ApplyIncomingMessage(message);
-    } catch (const HostError&) {
+    } catch (const HostError& error) {
+        TraceHostError("ReadIncoming (a message)", error);
         return true;
     }
     return message.continueReading;

@@ -34,12 +34,13 @@ void FeedPin(const HostDocument& document, const std::string& item, CommandBuild
 }
 
 // Runs one handler's host calls: a failing host call ends the handler there,
-// with nothing of it sent.
+// with nothing of it sent, and goes to the failure trace under the handler's name.
 template <class Calls>
-void WithDocument(IHostDocument* document, Calls calls) {
+void WithDocument(IHostDocument* document, Calls calls, const char* handler = __builtin_FUNCTION()) {
     try {
         calls(HostDocument(document));
-    } catch (const HostError&) {
+    } catch (const HostError& error) {
+        TraceHostError(handler, error);
     }
 }
 

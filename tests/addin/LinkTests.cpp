@@ -187,6 +187,35 @@ TEST_F(LinkTest, LinkStartRegistersConnectsAndTicksUntilLinkEnd) {
     EXPECT_FALSE(PumpUntilCalled("SelectInstance I4", 2500));
 }
 
+// A failing host call ends only the handler or the message it served, and tells
+// nobody; with VANTIK_TRACE naming a file, each such failure is traced there.
+TEST_F(LinkTest, FailuresEndedQuietlyAreTracedWhereVantikTraceSays) {
+    const std::string tracePath = scratch.Path("trace.txt");
+    ScopedEnvironment trace("VANTIK_TRACE", tracePath.c_str());
+    ComPtr<IHostToolLink> tool = NewTool();
+    ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
+    document->layout.faults = {{"SelectedComponents", refhost::HostFault::NegativeStatus},
+                               {"SelectInstance", refhost::HostFault::NegativeStatus}};
+    EXPECT_EQ(document->Fire(EventComponentSelectionChanged), S_OK);
+    WriteFileText(Exchange("sx_to_ly_pipe"), "instance S I1\ninstance S I2\n");
+    EXPECT_TRUE(PumpUntilCalled("SelectInstance I2"));
+    EXPECT_FALSE(FileExists(Exchange("ly_to_sx_pipe")));
+    EXPECT_EQ(tool->EndLink(), S_OK);
+
+    const std::string process = " process " + std::to_string(::GetCurrentProcessId()) + ": ";
+    const std::vector<std::string> lines = Lines(ReadFileBytes(tracePath));
+    const std::vector<std::string> expected = {
+        process + "SendSelectedComponents: IHostDocument failed with 0x80004005",
+        process + "ReadIncoming (a message): IHostDocument failed with 0x80004005",
+        process + "ReadIncoming (a message): IHostDocument failed with 0x80004005",
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << ReadFileBytes(tracePath);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        // Each line begins with the local time, "2024-05-01 12:00:00.000".
+        EXPECT_EQ(lines[index].substr(23), expected[index]);
+    }
+}
+
 TEST_F(LinkTest, StaleExchangeFilesAreDeletedAtLinkStartAndLogsOnlyWhenLogging) {
     for (const bool logging : {false, true}) {
         SCOPED_TRACE(logging ? "logging on" : "logging off");
