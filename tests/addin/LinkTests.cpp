@@ -123,11 +123,24 @@ TEST_F(LinkTest, AnOuterObjectMayAggregateTheToolOnlyThroughItsOwnUnknown) {
     ASSERT_EQ(StartLink(link.Get(), designDirectory), S_OK);
     ASSERT_EQ(document->ConnectionCount(), 1u);
     EXPECT_EQ(outer.references, 3u);
+    // To the host the sink is an object of its own, as it is outside an
+    // aggregate: each interface it answers leads to one IUnknown, which answers
+    // each of them again (QueryInterface is symmetric and transitive).
     {
         ComPtr<IDispatch> sink = document->Sinks().at(0);
         ComPtr<IUnknown> identity;
         ASSERT_EQ(sink->QueryInterface(IID_IUnknown, identity.PutVoid()), S_OK);
-        EXPECT_EQ(static_cast<void*>(identity.Get()), static_cast<void*>(&outer));
+        EXPECT_EQ(outer.references, 5u);
+        EXPECT_NE(static_cast<void*>(identity.Get()), static_cast<void*>(&outer));
+        for (const IID* iid : {&DIID_HostEvents, &IID_IDispatch, &IID_IUnknown}) {
+            ComPtr<IUnknown> answer;
+            ASSERT_EQ(identity->QueryInterface(*iid, answer.PutVoid()), S_OK);
+            ComPtr<IUnknown> back;
+            ASSERT_EQ(answer->QueryInterface(IID_IUnknown, back.PutVoid()), S_OK);
+            EXPECT_EQ(back.Get(), identity.Get());
+        }
+        ComPtr<IUnknown> tool;
+        EXPECT_EQ(identity->QueryInterface(IID_IHostToolLink, tool.PutVoid()), E_NOINTERFACE);
     }
     EXPECT_EQ(link->EndLink(), S_OK);
     EXPECT_EQ(outer.references, 2u);
