@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "addin/Messages.h"
+#include "addin/ToolLauncher.h"
+#include "base/Environment.h"
 #include "com/Bstr.h"
 #include "com/EntryGuard.h"
 #include "coordination/LockFile.h"
-#include "fsutil/Environment.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/PathString.h"
 #include "host/HostDocument.h"
 
 namespace vantik {
@@ -43,26 +45,19 @@ void ArmPollTimer() {
     StopPollTimer();
     SetPollTimer();
 }
-
-std::string SlashesToBackslashes(std::string text) {
-    for (char& c : text) {
-        if (c == '/') c = '\\';
-    }
-    return text;
-}
 }  // namespace
 
 VantikTool::VantikTool()
-    : channel(exchange, ReadEnvironmentVariable(kLoggingVariable).has_value()),
-      translator(hostDocument, channel, reader),
-      reader(hostDocument, exchange, toolName, channel, translator, &SchematicEnded),
+    : channel(link, ReadEnvironmentVariable(kLoggingVariable).has_value()),
+      translator(link, channel),
+      reader(link, channel, translator, &SchematicEnded),
       sink_(*this) {}
 
 HRESULT VantikTool::FinalConstruct() {
     currentTool = this;
     terminatedBySchematic = false;
-    reader.applyingIncoming = false;
-    toolName = kDefaultToolName;
+    link.applyingIncoming = false;
+    link.toolName = kDefaultToolName;
     return S_OK;
 }
 
@@ -78,7 +73,7 @@ void VantikTool::FinalRelease() {
 STDMETHODIMP VantikTool::StartLinkWithName(IHostDocument* document, BSTR designDirectoryText, VARIANT_BOOL launch,
                                            BSTR toolNameText) {
     return Guarded([&] {
-        toolName = BstrToAnsi(toolNameText);
+        link.toolName = BstrToAnsi(toolNameText);
         return StartLink(document, designDirectoryText, launch);
     });
 }
@@ -89,7 +84,7 @@ STDMETHODIMP VantikTool::StartLink(IHostDocument* document, BSTR designDirectory
 
 HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectoryText, VARIANT_BOOL launch) {
     if (!document) return E_FAIL;
-    hostDocument = document;
+    link.hostDocument = document;
     ConnectEvents(document);
     StoreDesignDirectory(designDirectoryText);
     AskPreferLocalExchange();
@@ -99,12 +94,12 @@ HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectory
         return E_FAIL;
     }
     const LockRegistration registration =
-        RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchange.exchangeDirectory);
+        RegisterLockEntry(kLayoutToolToken, OwnProcessId(), link.exchange.exchangeDirectory);
     if (registration != LockRegistration::Registered) return RefuseRegistration(registration);
-    LeaveEarlierLockDirectory(exchange.exchangeDirectory);
-    registeredLockDirectory = exchange.exchangeDirectory;
+    LeaveEarlierLockDirectory(link.exchange.exchangeDirectory);
+    registeredLockDirectory = link.exchange.exchangeDirectory;
     BeginCleanLink();
-    if (launch == VARIANT_TRUE && LaunchSchematicTool() == 1) {
+    if (launch == VARIANT_TRUE && RefusesLink(LaunchSchematicTool())) {
         ShowMessageById(kLaunchFailedMessage, MB_ICONERROR);
         return E_FAIL;
     }
@@ -116,9 +111,11 @@ STDMETHODIMP VantikTool::EndLink() {
     return Guarded([&] {
         // Whatever the send meets, the rest of link end still runs: above all
         // the lock entry must go.
-        Guarded([&] {
-            if (!terminatedBySchematic) channel.SendCommand(std::string(kTerminateCrossprobeCommand));
-        });
+        Guarded(
+            [&] {
+                if (!terminatedBySchematic) channel.SendCommand(std::string(kTerminateCrossprobeCommand));
+            },
+            "EndLink (the terminate command)");
         EndLinkSteps();
         return S_OK;
     });
@@ -128,7 +125,7 @@ void VantikTool::EndLinkSteps() {
     StopPollTimer();
     DisconnectEvents();
     RemoveRegistration();
-    exchange = ExchangeLocation();
+    link.exchange = ExchangeLocation();
     preferLocalExchange = false;
 }
 
@@ -171,24 +168,27 @@ void VantikTool::DisconnectEvents() {
 }
 
 void VantikTool::StoreDesignDirectory(BSTR designDirectoryText) {
-    designDirectory = SlashesToBackslashes(BstrToAnsi(designDirectoryText));
+    PathString directory(BstrToAnsi(designDirectoryText));
+    directory.ToBackslashes();
+    designDirectory = std::move(directory);
 }
 
 void VantikTool::AskPreferLocalExchange() {
     try {
-        preferLocalExchange = HostDocument(hostDocument).PreferLocalExchange();
-    } catch (const HostError&) {
+        preferLocalExchange = HostDocument(link.hostDocument).PreferLocalExchange();
+    } catch (const HostError& error) {
+        TraceHostError(__func__, error);
         preferLocalExchange = false;
     }
 }
 
 void VantikTool::DeleteStaleExchangeFiles() {
     reader.DiscardStaleIncoming();
-    DeleteIfPresent(exchange.inFilePath);
-    DeleteIfPresent(exchange.outFilePath);
+    DeleteIfPresent(link.exchange.inFilePath);
+    DeleteIfPresent(link.exchange.outFilePath);
     if (channel.loggingEnabled) {
-        DeleteIfPresent(exchange.exchangeDirectory + kIncomingLogName);
-        DeleteIfPresent(exchange.exchangeDirectory + kOutgoingLogName);
+        DeleteIfPresent(link.exchange.exchangeDirectory + kIncomingLogName);
+        DeleteIfPresent(link.exchange.exchangeDirectory + kOutgoingLogName);
     }
 }
 
@@ -204,23 +204,13 @@ void VantikTool::BeginCleanLink() {
 // must not reach the schematic tool that another process may be linked to
 // through this directory. The host's events still arrive until link end.
 HRESULT VantikTool::RefuseRegistration(LockRegistration registration) {
-    exchange = ExchangeLocation();
-    switch (registration) {
-        case LockRegistration::HeldBySameTool:
-            ShowMessageText(FormatMessageWithToolName(kSameApplicationMessage, toolName), MB_ICONWARNING);
-            break;
-        case LockRegistration::SchematicToolTaken:
-            ShowMessageText(FormatMessageWithToolName(kOtherApplicationMessage, toolName), MB_ICONWARNING);
-            break;
-        default:
-            ShowMessageById(kLockUpdateMessage, MB_ICONWARNING);
-            break;
-    }
+    link.exchange = ExchangeLocation();
+    ShowMessageText(FormatMessageWithToolName(RefusalMessage(registration), link.toolName), MB_ICONWARNING);
     return E_FAIL;
 }
 
 bool VantikTool::ResolveExchangeDirectory() {
-    return vantik::ResolveExchangeDirectory(designDirectory, preferLocalExchange, exchange);
+    return vantik::ResolveExchangeDirectory(designDirectory, preferLocalExchange, link.exchange);
 }
 
 void CALLBACK PollTick(HWND, UINT, UINT_PTR timerId, DWORD) { Guarded([&] { PollStep(timerId); }); }

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/UniqueResource.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
-#include "fsutil/UniqueResource.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"
 
@@ -102,9 +102,9 @@ public:
           incoming_(designDirectory + "\\sx_to_ly_pipe") {}
 
     bool Create() {
-        const HRESULT status = refhost::CreateTool(refhost::kAddInProgId, link_);
+        const HRESULT status = refhost::CreateTool(kAddinProgId, link_);
         if (FAILED(status)) std::fprintf(stderr, "soak: no add-in by \"%s\" (0x%08lX); is it registered?\n",
-                                         refhost::kAddInProgId, static_cast<unsigned long>(status));
+                                         kAddinProgId, static_cast<unsigned long>(status));
         return SUCCEEDED(status);
     }
 

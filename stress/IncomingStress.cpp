@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueResource.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
 #include "fsutil/FileText.h"
-#include "fsutil/UniqueResource.h"
 #include "launch/ProcessRunner.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"
@@ -136,9 +136,9 @@ public:
           commandFile_(design_ + "\\stress-lycmds") {}
 
     bool Create() {
-        const HRESULT status = refhost::CreateTool(refhost::kAddInProgId, link_);
+        const HRESULT status = refhost::CreateTool(kAddinProgId, link_);
         if (FAILED(status)) {
-            std::fprintf(stderr, "stress: no add-in by \"%s\" (0x%08lX); is it registered?\n", refhost::kAddInProgId,
+            std::fprintf(stderr, "stress: no add-in by \"%s\" (0x%08lX); is it registered?\n", kAddinProgId,
                          static_cast<unsigned long>(status));
         }
         return SUCCEEDED(status) && WriteText(commandFile_, "$ly_sx_set_crossprobe_viewpoint_component(\"" +
