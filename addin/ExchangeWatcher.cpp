@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "com/ThisModule.h"
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 
 namespace vantik {
 namespace {

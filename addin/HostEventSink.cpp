@@ -112,6 +112,8 @@ HRESULT CollectArguments(const FUNCDESC& description, const DISPPARAMS* paramete
 }
 }  // namespace
 
+HostEventSink::HostEventSink(VantikTool& tool) : ContainedObject(tool.Counter()), tool_(tool) {}
+
 HRESULT HostEventSink::Connect(IUnknown* eventSource) {
     // A connection point may write into the cookie even when it refuses.
     DWORD cookie = kNotConnected;
@@ -123,25 +125,6 @@ HRESULT HostEventSink::Connect(IUnknown* eventSource) {
 HRESULT HostEventSink::Disconnect(IUnknown* eventSource) {
     return UnadviseSink(eventSource, DIID_HostEvents, cookie_);
 }
-
-STDMETHODIMP HostEventSink::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    // Inside an aggregate the outer object answers for every interface but the
-    // events, which only the host's connection point asks for.
-    if (IUnknown* outer = tool_.OuterObject(); outer && !::IsEqualIID(iid, DIID_HostEvents)) {
-        return outer->QueryInterface(iid, object);
-    }
-    if (::IsEqualIID(iid, DIID_HostEvents) || ::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IDispatch)) {
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) HostEventSink::AddRef() { return tool_.AddRef(); }
-STDMETHODIMP_(ULONG) HostEventSink::Release() { return tool_.Release(); }
 
 STDMETHODIMP HostEventSink::GetTypeInfoCount(UINT* count) {
     if (!count) return E_POINTER;

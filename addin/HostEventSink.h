@@ -1,32 +1,32 @@
 #pragma once
 // The tool object's sink for the host's HostEvents. It lives inside the tool
 // object and counts its references there, so the host's event connection keeps
-// the tool alive until link end disconnects it.
+// the tool alive until link end disconnects it; to the host it is an object of
+// its own, which answers for the events alone.
 #include <windows.h>
 #include <oaidl.h>
 
 #include <vector>
 
+#include "HostInterfaces.h"
 #include "com/ComPtr.h"
+#include "com/ContainedObject.h"
 
 namespace vantik {
 
 class VantikTool;
 
-class HostEventSink final : public IDispatch {
+class HostEventSink final : public ContainedObject<IDispatch, IID_IDispatch, DIID_HostEvents> {
 public:
     static constexpr DWORD kNotConnected = 0xFEFEFEFE;
 
-    explicit HostEventSink(VantikTool& tool) : tool_(tool) {}
+    explicit HostEventSink(VantikTool& tool);
 
     HRESULT Connect(IUnknown* eventSource);
     HRESULT Disconnect(IUnknown* eventSource);
     void ForgetConnection() { cookie_ = kNotConnected; }
     DWORD Cookie() const { return cookie_; }
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP GetTypeInfoCount(UINT* count) override;
     STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
     STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;

@@ -1,4 +1,3 @@
-// The add-in's only way of talking to the user: one modal box, no owner window.
 #include <windows.h>
 
 #include <string>
@@ -8,7 +7,7 @@
 
 namespace vantik {
 namespace {
-std::string LoadText(UINT id) {
+std::string LoadText(MessageId id) {
     char text[1024] = {};
     const int length = ::LoadStringA(ThisModule(), id, text, sizeof text);
     return std::string(text, length > 0 ? static_cast<size_t>(length) : 0);
@@ -20,9 +19,9 @@ void ShowMessageText(const std::string& text, UINT style) {
     ::MessageBoxA(nullptr, text.c_str(), caption.c_str(), style | MB_SETFOREGROUND);
 }
 
-void ShowMessageById(UINT id, UINT style) { ShowMessageText(LoadText(id), style); }
+void ShowMessageById(MessageId id, UINT style) { ShowMessageText(LoadText(id), style); }
 
-std::string FormatMessageWithToolName(UINT id, const std::string& toolName) {
+std::string FormatMessageWithToolName(MessageId id, const std::string& toolName) {
     return WithToolName(LoadText(id), toolName);
 }
 

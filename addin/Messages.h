@@ -1,4 +1,6 @@
 #pragma once
+// The add-in's only way of talking to the user: one modal box, no owner
+// window, with a text of its string table (coordination/LinkMessages.h).
 #include <windows.h>
 
 #include <string>
@@ -7,22 +9,9 @@
 
 namespace vantik {
 
-// The string-table ids of the add-in's texts.
-enum MessageId : UINT {
-    kModuleNameMessage = 100,
-    kToolHomeMessage = 101,
-    kSchematicDirectoryMessage = kSchematicDirectoryMessageId,
-    kLaunchFailedMessage = 104,
-    kLockRemovalMessage = 105,
-    kSameApplicationMessage = kSameApplicationMessageId,
-    kOtherApplicationMessage = kOtherApplicationMessageId,
-    kLockUpdateMessage = kLockUpdateMessageId,
-    kCaptionMessage = 110,
-};
-
-void ShowMessageById(UINT id, UINT style);
+void ShowMessageById(MessageId id, UINT style);
 void ShowMessageText(const std::string& text, UINT style);
 // The text of `id` with the tool name in place of its "%s".
-std::string FormatMessageWithToolName(UINT id, const std::string& toolName);
+std::string FormatMessageWithToolName(MessageId id, const std::string& toolName);
 
 }  // namespace vantik

@@ -6,16 +6,31 @@
 
 #include "VantikToolSX.h"
 #include "addin/VantikTool.h"
+#include "base/UniqueResource.h"
+#include "com/Bstr.h"
 #include "com/ClassFactory.h"
 #include "com/EntryGuard.h"
 #include "com/Registrar.h"
 #include "com/ThisModule.h"
-#include "fsutil/UniqueResource.h"
+#include "coordination/AddinIdentity.h"
 
 namespace vantik {
 namespace {
 
 constexpr UINT kRegistryScriptId = 102;
+
+// The identities the registry script names, each written once: the ProgID in
+// coordination/AddinIdentity.h, the class and its type library in the add-in's
+// IDL.
+ScriptSubstitutions Identities() {
+    return {{L"PROGID", AnsiToWide(kAddinProgId)},
+            {L"CLSID", GuidText(CLSID_VantikTool)},
+            {L"LIBID", GuidText(LIBID_VANTIKTOOLSXLib)}};
+}
+
+HRESULT RunRegistryScript(Registration registration) {
+    return RunRegistryScriptResource(ThisModule(), kRegistryScriptId, registration, Identities());
+}
 
 #ifdef _WIN64
 constexpr SYSKIND kSystemKind = SYS_WIN64;
@@ -41,14 +56,13 @@ public:
     // The type library is registered too, so that late binding through the
     // registered class works after a registration tool alone.
     static HRESULT RegisterServer() {
-        const HRESULT registered = RunRegistryScriptResource(ThisModule(), kRegistryScriptId, Registration::Register);
+        const HRESULT registered = RunRegistryScript(Registration::Register);
         if (FAILED(registered)) return registered;
         return RegisterTypeLibrary();
     }
 
     static HRESULT UnregisterServer() {
-        const HRESULT unregistered =
-            RunRegistryScriptResource(ThisModule(), kRegistryScriptId, Registration::Unregister);
+        const HRESULT unregistered = RunRegistryScript(Registration::Unregister);
         if (FAILED(unregistered)) return unregistered;
         return UnregisterTypeLibrary();
     }
@@ -84,9 +98,7 @@ private:
     }
 
     static bool TypeLibraryRegistered() {
-        wchar_t libraryId[40] = {};
-        ::StringFromGUID2(LIBID_VANTIKTOOLSXLib, libraryId, 40);
-        const std::wstring versionKey = std::wstring(L"TypeLib\\") + libraryId + L"\\1.0";
+        const std::wstring versionKey = L"TypeLib\\" + GuidText(LIBID_VANTIKTOOLSXLib) + L"\\1.0";
         UniqueRegistryKey key;
         return ::RegOpenKeyExW(HKEY_CLASSES_ROOT, versionKey.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
     }

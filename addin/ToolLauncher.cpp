@@ -8,27 +8,26 @@
 
 namespace vantik {
 
-LaunchAnswer AnswerToLaunch(LaunchResult result) {
+bool RefusesLink(LaunchResult result) {
     switch (result) {
         case LaunchResult::Started:
-            return {0, false};
         case LaunchResult::ToolHomeUnusable:
-            return {0, true};
+            return false;
         case LaunchResult::Cancelled:
         case LaunchResult::FilesNotWritten:
         case LaunchResult::NotStarted:
             break;
     }
-    return {1, false};
+    return true;
 }
 
-int VantikTool::LaunchSchematicTool() {
+LaunchResult VantikTool::LaunchSchematicTool() {
     const LaunchOutcome outcome =
-        vantik::LaunchSchematicTool({designDirectory, toolName, exchange.exchangeDirectory, exchange.exchangeIsLocal});
+        vantik::LaunchSchematicTool({designDirectory, link.toolName, link.exchange.exchangeDirectory,
+                                     link.exchange.exchangeIsLocal});
     if (outcome.viewpointPath) viewpointPath = *outcome.viewpointPath;
-    const LaunchAnswer answer = AnswerToLaunch(outcome.result);
-    if (answer.toolHomeMessage) ShowMessageById(kToolHomeMessage, MB_ICONERROR);
-    return answer.linkResult;
+    if (outcome.result == LaunchResult::ToolHomeUnusable) ShowMessageById(kToolHomeMessage, MB_ICONERROR);
+    return outcome.result;
 }
 
 }  // namespace vantik

@@ -4,14 +4,8 @@
 
 namespace vantik {
 
-struct LaunchAnswer {
-    // 1 when the schematic tool was not started, which refuses the link; else 0.
-    int linkResult;
-    // TLK_HOME is unusable: the user is told, and the link goes on without a
-    // schematic tool.
-    bool toolHomeMessage;
-};
-
-LaunchAnswer AnswerToLaunch(LaunchResult result);
+// Only a schematic tool that was not started refuses the link. An unusable
+// TLK_HOME is told to the user, and the link goes on without a schematic tool.
+bool RefusesLink(LaunchResult result);
 
 }  // namespace vantik

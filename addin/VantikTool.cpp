@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "addin/Messages.h"
+#include "addin/ToolLauncher.h"
+#include "base/Environment.h"
 #include "com/Bstr.h"
 #include "com/EntryGuard.h"
 #include "coordination/LockFile.h"
-#include "fsutil/Environment.h"
 #include "fsutil/PathChecks.h"
+#include "fsutil/PathString.h"
 #include "host/HostDocument.h"
 
 namespace vantik {
@@ -68,27 +70,20 @@ bool RunTick(VantikTool& tool) {
     tickRunning = false;
     return goOn;
 }
-
-std::string SlashesToBackslashes(std::string text) {
-    for (char& c : text) {
-        if (c == '/') c = '\\';
-    }
-    return text;
-}
 }  // namespace
 
 VantikTool::VantikTool()
-    : channel(exchange, ReadEnvironmentVariable(kLoggingVariable).has_value()),
-      translator(hostDocument, channel, reader),
-      reader(hostDocument, exchange, toolName, channel, translator, &SchematicEnded),
+    : channel(link, ReadEnvironmentVariable(kLoggingVariable).has_value()),
+      translator(link, channel),
+      reader(link, channel, translator, &SchematicEnded),
       watcher(ReadEnvironmentVariable(kNotifyVariable).has_value(), &EarlyTick),
       sink_(*this) {}
 
 HRESULT VantikTool::FinalConstruct() {
     currentTool = this;
     terminatedBySchematic = false;
-    reader.applyingIncoming = false;
-    toolName = kDefaultToolName;
+    link.applyingIncoming = false;
+    link.toolName = kDefaultToolName;
     return S_OK;
 }
 
@@ -104,7 +99,7 @@ void VantikTool::FinalRelease() {
 STDMETHODIMP VantikTool::StartLinkWithName(IHostDocument* document, BSTR designDirectoryText, VARIANT_BOOL launch,
                                            BSTR toolNameText) {
     return Guarded([&] {
-        toolName = BstrToAnsi(toolNameText);
+        link.toolName = BstrToAnsi(toolNameText);
         return StartLink(document, designDirectoryText, launch);
     });
 }
@@ -116,7 +111,7 @@ STDMETHODIMP VantikTool::StartLink(IHostDocument* document, BSTR designDirectory
 HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectoryText, VARIANT_BOOL launch) {
     if (!document) return E_FAIL;
     watcher.Stop();
-    hostDocument = document;
+    link.hostDocument = document;
     ConnectEvents(document);
     StoreDesignDirectory(designDirectoryText);
     AskPreferLocalExchange();
@@ -126,17 +121,17 @@ HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectory
         return E_FAIL;
     }
     const LockRegistration registration =
-        RegisterLockEntry(kLayoutToolToken, OwnProcessId(), exchange.exchangeDirectory);
+        RegisterLockEntry(kLayoutToolToken, OwnProcessId(), link.exchange.exchangeDirectory);
     if (registration != LockRegistration::Registered) return RefuseRegistration(registration);
-    LeaveEarlierLockDirectory(exchange.exchangeDirectory);
-    registeredLockDirectory = exchange.exchangeDirectory;
+    LeaveEarlierLockDirectory(link.exchange.exchangeDirectory);
+    registeredLockDirectory = link.exchange.exchangeDirectory;
     BeginCleanLink();
-    if (launch == VARIANT_TRUE && LaunchSchematicTool() == 1) {
+    if (launch == VARIANT_TRUE && RefusesLink(LaunchSchematicTool())) {
         ShowMessageById(kLaunchFailedMessage, MB_ICONERROR);
         return E_FAIL;
     }
     ArmPollTimer();
-    watcher.Start(exchange.exchangeDirectory);
+    watcher.Start(link.exchange.exchangeDirectory);
     return S_OK;
 }
 
@@ -144,9 +139,11 @@ STDMETHODIMP VantikTool::EndLink() {
     return Guarded([&] {
         // Whatever the send meets, the rest of link end still runs: above all
         // the lock entry must go.
-        Guarded([&] {
-            if (!terminatedBySchematic) channel.SendCommand(std::string(kTerminateCrossprobeCommand));
-        });
+        Guarded(
+            [&] {
+                if (!terminatedBySchematic) channel.SendCommand(std::string(kTerminateCrossprobeCommand));
+            },
+            "EndLink (the terminate command)");
         EndLinkSteps();
         return S_OK;
     });
@@ -156,7 +153,7 @@ void VantikTool::EndLinkSteps() {
     StopPollTimer();
     DisconnectEvents();
     RemoveRegistration();
-    exchange = ExchangeLocation();
+    link.exchange = ExchangeLocation();
     preferLocalExchange = false;
 }
 
@@ -199,24 +196,27 @@ void VantikTool::DisconnectEvents() {
 }
 
 void VantikTool::StoreDesignDirectory(BSTR designDirectoryText) {
-    designDirectory = SlashesToBackslashes(BstrToAnsi(designDirectoryText));
+    PathString directory(BstrToAnsi(designDirectoryText));
+    directory.ToBackslashes();
+    designDirectory = std::move(directory);
 }
 
 void VantikTool::AskPreferLocalExchange() {
     try {
-        preferLocalExchange = HostDocument(hostDocument).PreferLocalExchange();
-    } catch (const HostError&) {
+        preferLocalExchange = HostDocument(link.hostDocument).PreferLocalExchange();
+    } catch (const HostError& error) {
+        TraceHostError(__func__, error);
         preferLocalExchange = false;
     }
 }
 
 void VantikTool::DeleteStaleExchangeFiles() {
     reader.DiscardStaleIncoming();
-    DeleteIfPresent(exchange.inFilePath);
-    DeleteIfPresent(exchange.outFilePath);
+    DeleteIfPresent(link.exchange.inFilePath);
+    DeleteIfPresent(link.exchange.outFilePath);
     if (channel.loggingEnabled) {
-        DeleteIfPresent(exchange.exchangeDirectory + kIncomingLogName);
-        DeleteIfPresent(exchange.exchangeDirectory + kOutgoingLogName);
+        DeleteIfPresent(link.exchange.exchangeDirectory + kIncomingLogName);
+        DeleteIfPresent(link.exchange.exchangeDirectory + kOutgoingLogName);
     }
 }
 
@@ -232,23 +232,13 @@ void VantikTool::BeginCleanLink() {
 // must not reach the schematic tool that another process may be linked to
 // through this directory. The host's events still arrive until link end.
 HRESULT VantikTool::RefuseRegistration(LockRegistration registration) {
-    exchange = ExchangeLocation();
-    switch (registration) {
-        case LockRegistration::HeldBySameTool:
-            ShowMessageText(FormatMessageWithToolName(kSameApplicationMessage, toolName), MB_ICONWARNING);
-            break;
-        case LockRegistration::SchematicToolTaken:
-            ShowMessageText(FormatMessageWithToolName(kOtherApplicationMessage, toolName), MB_ICONWARNING);
-            break;
-        default:
-            ShowMessageById(kLockUpdateMessage, MB_ICONWARNING);
-            break;
-    }
+    link.exchange = ExchangeLocation();
+    ShowMessageText(FormatMessageWithToolName(RefusalMessage(registration), link.toolName), MB_ICONWARNING);
     return E_FAIL;
 }
 
 bool VantikTool::ResolveExchangeDirectory() {
-    return vantik::ResolveExchangeDirectory(designDirectory, preferLocalExchange, exchange);
+    return vantik::ResolveExchangeDirectory(designDirectory, preferLocalExchange, link.exchange);
 }
 
 void CALLBACK PollTick(HWND, UINT, UINT_PTR timerId, DWORD) { Guarded([&] { PollStep(timerId); }); }

@@ -1,8 +1,9 @@
 #pragma once
 // The tool object: all the state of one cross-probe link between the layout
 // host and a schematic tool, and the operations that start, run and end it.
-// Each subsystem keeps its own state in a member of its own, open to the
-// others as the link's state is.
+// What the messaging parts share is the link's state (LinkState), which the
+// tool owns and hands to each of them; each keeps the rest of its state in a
+// member of its own.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,9 +16,10 @@
 #include "com/TypeInfoDispatch.h"
 #include "coordination/ExchangeDirectory.h"
 #include "coordination/LockFile.h"
-#include "launch/LaunchText.h"
+#include "launch/SchematicLauncher.h"
 #include "messaging/CommandChannel.h"
 #include "messaging/IncomingReader.h"
+#include "messaging/LinkState.h"
 #include "messaging/SelectionTranslator.h"
 
 namespace vantik {
@@ -49,15 +51,14 @@ public:
     // host's preference; false (and empty paths) when there is none.
     bool ResolveExchangeDirectory();
 
-    // Schematic tool launch: 1 when the schematic tool was not started, else 0.
-    int LaunchSchematicTool();
+    // Schematic tool launch, keeping the viewpoint it decided; an unusable
+    // TLK_HOME is told to the user here.
+    LaunchResult LaunchSchematicTool();
 
-    // The link's state.
-    IHostDocument* hostDocument = nullptr;  // borrowed from the host
+    // The link's state: what the messaging parts share, and the rest.
+    LinkState link;
     std::string designDirectory;
-    ExchangeLocation exchange;
     std::string viewpointPath;
-    std::string toolName;
     ComPtr<IUnknown> eventSource;
     bool preferLocalExchange = false;
     // Where this process's lock entry was registered, so that link end removes it
@@ -65,6 +66,7 @@ public:
     // exchange directory is a real one: the root of the current drive.)
     std::optional<std::string> registeredLockDirectory;
 
+    // Made in this order, each from the ones before it.
     CommandChannel channel;
     SelectionTranslator translator;
     IncomingReader reader;

@@ -28,7 +28,7 @@ struct BenchLink {
     ~BenchLink() {
         link->EndLink();
         document->DropConnections();
-        std::remove(tool->exchange.outFilePath.c_str());
+        std::remove(tool->link.exchange.outFilePath.c_str());
     }
     BenchLink(const BenchLink&) = delete;
     BenchLink& operator=(const BenchLink&) = delete;

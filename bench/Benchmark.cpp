@@ -16,7 +16,7 @@
 
 #include "bench/BenchLink.h"
 #include "bench/Latency.h"
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 #include "refhost/HostSession.h"
 
 using namespace vantik;
@@ -64,8 +64,8 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 
 void IdleTick(const BenchLink& bench, int filesBeside) {
     constexpr int kTicks = 500;
-    const std::string outgoing = bench.tool->exchange.outFilePath;
-    const std::string incoming = bench.tool->exchange.inFilePath;
+    const std::string outgoing = bench.tool->link.exchange.outFilePath;
+    const std::string incoming = bench.tool->link.exchange.inFilePath;
     const double tick = BestSeconds(3, [] {}, [] {
         for (int count = 0; count < kTicks; ++count) PollTick(nullptr, WM_TIMER, pollTimerId, 0);
     }) / kTicks;
@@ -203,13 +203,13 @@ void Sends(BenchLink& bench, const SendKind& kind) {
     for (int size : {1000, 10000, 100000}) {
         kind.select(layout, size);
         const auto prepare = [&] {
-            std::remove(bench.tool->exchange.outFilePath.c_str());
+            std::remove(bench.tool->link.exchange.outFilePath.c_str());
             // Long past: a pin event right after a layout event is not sent.
             bench.tool->translator.lastLayoutEvent = 0;
             layout.ClearCalls();
         };
         const double send = BestSeconds(3, prepare, [&] { kind.send(bench.tool->translator); });
-        const std::string bytes = ReadAll(bench.tool->exchange.outFilePath);
+        const std::string bytes = ReadAll(bench.tool->link.exchange.outFilePath);
         const double hostCalls = BestSeconds(3, prepare, [&] { kind.hostCalls(bench.document->Document()); });
         const double write = BestSeconds(3, [&] { std::remove(written.c_str()); }, [&] { WriteAll(written, bytes); });
         std::printf("    %7d %9.2f ms %9.2f ms %7.2f %9.2f ms", size, send * 1e3, hostCalls * 1e3, send / hostCalls,
@@ -226,21 +226,21 @@ void Sends(BenchLink& bench, const SendKind& kind) {
 // the selection events they fire into the add-in, which ignores them meanwhile.
 void HostCallsOfAnIncomingFile(BenchLink& bench, int size) {
     IHostDocument* document = bench.document->Document();
-    bench.tool->reader.applyingIncoming = true;
+    bench.tool->link.applyingIncoming = true;
     document->BeginUpdate();
     for (int index = 0; index < size; ++index) {
         const Bstr name = Bstr::FromAnsi(NineCharacters(index));
         document->SelectInstance(name.Get());
     }
     document->EndUpdate();
-    bench.tool->reader.applyingIncoming = false;
+    bench.tool->link.applyingIncoming = false;
 }
 
 void IncomingFiles(BenchLink& bench) {
     std::printf("Reading an incoming file of \"instance S\" lines (the host answers each with its event):\n");
     std::printf("    %7s %12s %12s %7s %12s %7s\n", "size", "read", "host calls", "ratio", "one read", "growth");
     bench.document->layout = refhost::SampleLayout();
-    const std::string& path = bench.tool->exchange.inFilePath;
+    const std::string& path = bench.tool->link.exchange.inFilePath;
     double previous = 0;
     for (int size : {1000, 10000, 100000}) {
         std::string bytes;

@@ -16,7 +16,7 @@
 
 #include "bench/BenchLink.h"
 #include "coordination/ExchangeDirectory.h"
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 #include "refhost/HostSession.h"
 
 namespace vantik::bench {
@@ -87,7 +87,7 @@ std::vector<double> SchematicToLayout(BenchLink& bench, int count) {
         const LONGLONG written = std::strtoll(call.c_str() + std::char_traits<char>::length(kStampedPrefix), nullptr, 10);
         latencies.push_back(Milliseconds(ClockTicks() - written));
     };
-    std::thread writer(WriteStampedMessages, bench.tool->exchange.inFilePath, count);
+    std::thread writer(WriteStampedMessages, bench.tool->link.exchange.inFilePath, count);
     const DWORD patience = static_cast<DWORD>(count) * (kLongestPauseMs + 2000);
     refhost::PumpUntil([&] { return latencies.size() >= static_cast<std::size_t>(count); }, patience);
     writer.join();
@@ -161,7 +161,7 @@ struct Outgoing {
 // A layout event while the last batch is not taken yet, then taken.
 Outgoing LayoutToSchematic(BenchLink& bench, int rounds) {
     refhost::HostLayout& layout = bench.document->layout;
-    const std::string& path = bench.tool->exchange.outFilePath;
+    const std::string& path = bench.tool->link.exchange.outFilePath;
     UniqueFile(std::fopen(path.c_str(), "wb")).Reset();  // the last batch
     Outgoing outgoing;
     OutgoingTaker taker(bench.directory, path, rounds);

@@ -18,10 +18,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/UniqueResource.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
 #include "coordination/ExchangeDirectory.h"
-#include "fsutil/UniqueResource.h"
 #include "refhost/HostSession.h"
 #include "refhost/ProcessFootprint.h"
 #include "refhost/ReferenceDocument.h"
@@ -98,10 +98,10 @@ public:
     // The variable is read as the tool object is made.
     bool Create() {
         ::SetEnvironmentVariableA(kNotifyVariable, notify_ ? "1" : nullptr);
-        const HRESULT status = refhost::CreateTool(refhost::kAddInProgId, link_);
+        const HRESULT status = refhost::CreateTool(kAddinProgId, link_);
         if (FAILED(status)) std::fprintf(stderr, "soak: no add-in by \"%s\" (0x%08lX); is it registered?\n",
-                                         refhost::kAddInProgId, static_cast<unsigned long>(status));
-        const std::optional<std::string> server = refhost::RegisteredServerPath(refhost::kAddInProgId);
+                                         kAddinProgId, static_cast<unsigned long>(status));
+        const std::optional<std::string> server = refhost::RegisteredServerPath(kAddinProgId);
         addIn_ = server ? ::GetModuleHandleA(server->c_str()) : nullptr;
         return SUCCEEDED(status) && addIn_ != nullptr;
     }

@@ -2,16 +2,11 @@
 
 #include <windows.h>
 
+#include "base/TextEncoding.h"
+
 namespace vantik {
 
-std::wstring AnsiToWide(std::string_view text) {
-    if (text.empty()) return {};
-    const int length = ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                             nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
+std::wstring AnsiToWide(std::string_view text) { return Widened(text, CP_THREAD_ACP); }
 
 namespace {
 // Every ANSI code page, the double-byte ones included, gives the characters
@@ -31,10 +26,7 @@ std::string BstrToAnsi(BSTR text) {
     if (wideLength == 0) return {};
     std::string narrow;
     if (NarrowAscii(text, static_cast<std::size_t>(wideLength), narrow)) return narrow;
-    const int length = ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, wideLength, ansi.data(), length, nullptr, nullptr);
-    return ansi;
+    return Narrowed(std::wstring_view(text, static_cast<std::size_t>(wideLength)), CP_THREAD_ACP);
 }
 
 // Converted straight into the automation string's own storage.

@@ -58,8 +58,10 @@ public:
     void FinalRelease() {}
 
     IUnknown* Identity() { return outer_ ? outer_ : static_cast<IUnknown*>(static_cast<FirstFacet*>(this)); }
-    // The object this one is aggregated into, or none.
-    IUnknown* OuterObject() const { return outer_; }
+    // Whose AddRef and Release count this object's references, whenever they
+    // are called: its own, or the outer object's once it joined an aggregate.
+    // For its parts that other objects hold (ContainedObject).
+    IUnknown& Counter() { return *static_cast<IUnknown*>(static_cast<FirstFacet*>(this)); }
 
 protected:
     ULONG ReferenceCount() const { return static_cast<ULONG>(references_); }

@@ -1,6 +1,9 @@
 #include "com/Registrar.h"
 
-#include "fsutil/UniqueResource.h"
+#include <objbase.h>
+
+#include "base/TextEncoding.h"
+#include "base/UniqueResource.h"
 
 namespace vantik {
 namespace {
@@ -78,20 +81,12 @@ HRESULT UnregisterKey(HKEY parent, const ScriptKey& entry) {
     return UnregisterKeys(key.Get(), entry.subkeys);
 }
 
-std::wstring Utf8ToWide(const char* bytes, int size) {
-    if (size <= 0) return {};
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, bytes, size, nullptr, 0);
-    std::wstring text(static_cast<size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, bytes, size, text.data(), length);
-    return text;
-}
-
 HRESULT LoadScriptText(HMODULE module, UINT resourceId, std::wstring& text) {
     HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(resourceId), L"REGISTRY");
     HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
     const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
     if (!bytes) return HRESULT_FROM_WIN32(ERROR_RESOURCE_DATA_NOT_FOUND);
-    text = Utf8ToWide(static_cast<const char*>(bytes), static_cast<int>(::SizeofResource(module, found)));
+    text = Widened(std::string_view(static_cast<const char*>(bytes), ::SizeofResource(module, found)), CP_UTF8);
     return S_OK;
 }
 
@@ -124,12 +119,21 @@ std::wstring ModulePath(HMODULE module) {
     }
 }
 
-HRESULT RunRegistryScriptResource(HMODULE module, UINT resourceId, Registration registration) {
+std::wstring GuidText(REFGUID id) {
+    wchar_t text[40] = {};
+    const int length = ::StringFromGUID2(id, text, 40);
+    return std::wstring(text, length > 0 ? static_cast<std::size_t>(length - 1) : 0);
+}
+
+HRESULT RunRegistryScriptResource(HMODULE module, UINT resourceId, Registration registration,
+                                  const ScriptSubstitutions& substitutions) {
     std::wstring text;
     if (const HRESULT loaded = LoadScriptText(module, resourceId, text); FAILED(loaded)) return loaded;
     const std::wstring modulePath = ModulePath(module);
     if (modulePath.empty()) return E_UNEXPECTED;
-    const ParsedRegistryScript script = ParseRegistryScript(text, {{L"MODULE", modulePath}});
+    ScriptSubstitutions variables = {{L"MODULE", modulePath}};
+    variables.insert(variables.end(), substitutions.begin(), substitutions.end());
+    const ParsedRegistryScript script = ParseRegistryScript(text, variables);
     if (!script.Parsed()) return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     return registration == Registration::Register ? RegisterScriptEntries(script.roots)
                                                   : UnregisterScriptEntries(script.roots);

@@ -19,11 +19,17 @@ HRESULT UnregisterScriptEntries(const std::vector<ScriptRootKey>& roots);
 enum class Registration { Register, Unregister };
 
 // The script in the module's resource of type "REGISTRY" and this id, read as
-// UTF-8, with %MODULE% standing for the module's full path. A script that does
-// not parse changes nothing and answers ERROR_INVALID_DATA as an HRESULT.
-HRESULT RunRegistryScriptResource(HMODULE module, UINT resourceId, Registration registration);
+// UTF-8, with %MODULE% standing for the module's full path and each of the
+// substitutions (the module's identities: its ProgID, its class) for its
+// text. A script that does not parse, or names a variable that is not given,
+// changes nothing and answers ERROR_INVALID_DATA as an HRESULT.
+HRESULT RunRegistryScriptResource(HMODULE module, UINT resourceId, Registration registration,
+                                  const ScriptSubstitutions& substitutions = {});
 
 // The full path of a loaded module, however long; empty when it cannot be read.
 std::wstring ModulePath(HMODULE module);
+
+// A GUID as the registry holds it: "{1F8CAD4F-9C5B-4474-9B3B-F6406BA6232A}".
+std::wstring GuidText(REFGUID id);
 
 }  // namespace vantik

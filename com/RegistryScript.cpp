@@ -1,5 +1,7 @@
 #include "com/RegistryScript.h"
 
+#include "base/AsciiText.h"
+
 namespace vantik {
 namespace {
 
@@ -12,16 +14,6 @@ struct Token {
 };
 
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-
-wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-bool SameIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
 
 std::optional<RegistryRoot> RootNamed(std::wstring_view name) {
     struct RootName {
@@ -36,7 +28,7 @@ std::optional<RegistryRoot> RootNamed(std::wstring_view name) {
         {L"HKU", L"HKEY_USERS", RegistryRoot::Users},
     };
     for (const RootName& candidate : kRoots) {
-        if (SameIgnoringCase(name, candidate.shortName) || SameIgnoringCase(name, candidate.longName)) {
+        if (EqualsIgnoringAsciiCase(name, candidate.shortName) || EqualsIgnoringAsciiCase(name, candidate.longName)) {
             return candidate.root;
         }
     }
@@ -44,8 +36,8 @@ std::optional<RegistryRoot> RootNamed(std::wstring_view name) {
 }
 
 std::optional<KeyDisposition> FlagNamed(std::wstring_view word) {
-    if (SameIgnoringCase(word, L"NoRemove")) return KeyDisposition::Keep;
-    if (SameIgnoringCase(word, L"ForceRemove")) return KeyDisposition::Replace;
+    if (EqualsIgnoringAsciiCase(word, L"NoRemove")) return KeyDisposition::Keep;
+    if (EqualsIgnoringAsciiCase(word, L"ForceRemove")) return KeyDisposition::Replace;
     return std::nullopt;
 }
 
@@ -150,7 +142,7 @@ private:
         return true;
     }
     bool PeekWord(const wchar_t* word) const {
-        return Peek().kind == TokenKind::Word && SameIgnoringCase(Peek().text, word);
+        return Peek().kind == TokenKind::Word && EqualsIgnoringAsciiCase(Peek().text, word);
     }
 
     bool ParseRoot() {
@@ -214,7 +206,7 @@ private:
     bool ParseData(std::wstring& data) {
         const Token& type = Take();
         if (type.kind != TokenKind::Word) return Unexpected(type, L"a value type");
-        if (!SameIgnoringCase(type.text, L"s")) {
+        if (!EqualsIgnoringAsciiCase(type.text, L"s")) {
             return Fail(type.line, L"the value type '" + type.text + L"' is not supported (only s)");
         }
         const Token& quoted = Take();
@@ -249,7 +241,7 @@ private:
 
     const std::wstring* Lookup(std::wstring_view name) const {
         for (const auto& [variable, replacement] : substitutions_) {
-            if (SameIgnoringCase(variable, name)) return &replacement;
+            if (EqualsIgnoringAsciiCase(variable, name)) return &replacement;
         }
         return nullptr;
     }

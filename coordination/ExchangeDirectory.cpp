@@ -1,7 +1,7 @@
 #include "coordination/ExchangeDirectory.h"
 
+#include "base/Environment.h"
 #include "fsutil/DirectoryOperation.h"
-#include "fsutil/Environment.h"
 #include "fsutil/MultiByteScan.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/PathResolution.h"

@@ -1,11 +1,10 @@
 #include "coordination/LockFile.h"
 
+#include "base/Clock.h"
+#include "base/UniqueResource.h"
 #include "coordination/LockFileText.h"
-#include "coordination/LockFileOperations.h"
-#include "fsutil/Clock.h"
+#include "fsutil/FileOperations.h"
 #include "fsutil/PathChecks.h"
-#include "fsutil/FileText.h"
-#include "fsutil/UniqueResource.h"
 
 #include <windows.h>
 #include <io.h>
@@ -81,7 +80,7 @@ std::int64_t OpenFileLength(std::FILE* stream) { return ::_filelengthi64(::_file
 // into memory whole.
 bool ReadLockStream(std::FILE* stream, std::string& text) {
     const std::int64_t length = OpenFileLength(stream);
-    return length >= 0 && length <= kMaxLockFileBytes && LockFileIo().readAll(stream, text);
+    return length >= 0 && length <= kMaxLockFileBytes && FileIo().readAll(stream, text);
 }
 
 bool ReadLockText(const std::string& path, std::string& text) {
@@ -92,7 +91,7 @@ bool ReadLockText(const std::string& path, std::string& text) {
 // True only when every byte is in the file.
 bool WriteWholeFile(const std::string& path, const std::string& text) {
     UniqueFile file = OpenWithRetry(path, kWriteBytes);
-    return file && WriteFlushAndClose(LockFileIo(), file.Release(), text);
+    return file && WriteFlushAndClose(file.Release(), text);
 }
 
 // Opens the file to write it, with nobody else in it meanwhile when that can
@@ -101,16 +100,16 @@ bool WriteWholeFile(const std::string& path, const std::string& text) {
 // A peer that keeps the file open for longer is shared with, as the
 // runtime's streams share.
 UniqueFile OpenForWriting(const std::string& path, const char* mode) {
-    const LockFileOperations& io = LockFileIo();
+    const FileOperations& io = FileIo();
     // Real pauses: this waits on a real peer's stream, not on the retry time.
     for (int attempt = 0; attempt < kSoleUseAttempts; ++attempt) {
-        if (UniqueFile file{io.open(path.c_str(), mode, LockFileSharing::None)}) return file;
+        if (UniqueFile file{io.open(path.c_str(), mode, FileSharing::None)}) return file;
         ::Sleep(kSoleUsePauseMilliseconds);
     }
     UniqueFile file;
     RetryUntilDeadline([&] {
-        file.Reset(io.open(path.c_str(), mode, LockFileSharing::None));
-        if (!file) file.Reset(io.open(path.c_str(), mode, LockFileSharing::ReadWrite));
+        file.Reset(io.open(path.c_str(), mode, FileSharing::None));
+        if (!file) file.Reset(io.open(path.c_str(), mode, FileSharing::ReadWrite));
         return static_cast<bool>(file);
     });
     return file;
@@ -124,19 +123,19 @@ UniqueFile OpenForWriting(const std::string& path, const char* mode) {
 std::optional<bool> AppendLockLine(const std::string& lockPath, std::size_t readLength, const std::string& line) {
     UniqueFile file = OpenForWriting(lockPath, kAppendBytes);
     if (!file) return false;
-    const LockFileOperations& io = LockFileIo();
+    const FileOperations& io = FileIo();
     const std::int64_t lengthBefore = OpenFileLength(file.Get());
     // Without the length a failure could not be undone, so nothing is written.
     if (lengthBefore < 0) return false;
     if (lengthBefore != static_cast<std::int64_t>(readLength)) return std::nullopt;
-    if (WriteFlushAndClose(io, file.Release(), line)) return true;
+    if (WriteFlushAndClose(file.Release(), line)) return true;
     RetryUntilDeadline([&] { return io.truncate(lockPath.c_str(), lengthBefore); });
     return false;
 }
 
 // Puts text in the place of everything the stream's file holds.
 bool Overwrite(std::FILE* stream, const std::string& text) {
-    const LockFileOperations& io = LockFileIo();
+    const FileOperations& io = FileIo();
     const bool written = std::fseek(stream, 0, SEEK_SET) == 0 &&
                          (text.empty() || io.write(stream, text.data(), text.size()) == text.size());
     return written && io.flush(stream) && io.resize(stream, static_cast<std::int64_t>(text.size()));
@@ -154,7 +153,7 @@ Rewrite RewriteInPlace(const std::string& path, const std::string& expected, con
     std::string current;
     if (!ReadLockStream(file.Get(), current)) return Rewrite::Failed;
     if (current != expected) return Rewrite::Changed;
-    const LockFileOperations& io = LockFileIo();
+    const FileOperations& io = FileIo();
     if (!Overwrite(file.Get(), replacement)) {
         RetryUntilDeadline([&] { return Overwrite(file.Get(), expected); });
         io.close(file.Release());
@@ -185,7 +184,7 @@ std::optional<bool> ReplaceLockText(const std::string& path, const std::string& 
 // Makes the file when it is missing; never empties one.
 bool MakeFileIfMissing(const std::string& path) {
     UniqueFile file = OpenWithRetry(path, kAppendBytes);
-    return file && LockFileIo().close(file.Release());
+    return file && FileIo().close(file.Release());
 }
 
 // Without a lock file the removal goes on as it always has: the lock file is
@@ -228,6 +227,19 @@ bool ReportsStillActive(HANDLE process) {
 
 }  // namespace
 
+LockRegistration RegistrationAnswer(RegistrationDecision decision) {
+    switch (decision) {
+        case RegistrationDecision::HeldBySameTool:
+            return LockRegistration::HeldBySameTool;
+        case RegistrationDecision::SchematicToolTaken:
+            return LockRegistration::SchematicToolTaken;
+        case RegistrationDecision::AlreadyRegistered:
+        case RegistrationDecision::Append:
+            break;
+    }
+    return LockRegistration::Registered;
+}
+
 std::string LockFilePath(const std::string& exchangeDirectory) {
     return exchangeDirectory + "\\" + kLockFileName;
 }
@@ -243,7 +255,7 @@ std::string LockGuardPath(const std::string& exchangeDirectory) {
 UniqueFile OpenWithRetry(const std::string& path, const char* mode) {
     UniqueFile file;
     RetryUntilDeadline([&] {
-        file.Reset(LockFileIo().open(path.c_str(), mode, LockFileSharing::ReadWrite));
+        file.Reset(FileIo().open(path.c_str(), mode, FileSharing::ReadWrite));
         return static_cast<bool>(file);
     });
     return file;
@@ -284,7 +296,7 @@ LockRegistration RegisterLockEntry(const std::string& tool, std::int32_t process
         return AppendLockLine(lockPath, text.size(), line);
     });
     if (registered) return LockRegistration::Registered;
-    return refusal ? static_cast<LockRegistration>(*refusal) : LockRegistration::NotUpdated;
+    return refusal ? RegistrationAnswer(*refusal) : LockRegistration::NotUpdated;
 }
 
 // The directories the two lock files lie in are compared, not the files.

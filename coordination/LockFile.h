@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
+#include "coordination/LockFileText.h"
 
 namespace vantik {
 
@@ -30,6 +31,10 @@ enum class LockRegistration : int {
     SchematicToolTaken = 2,  // the schematic tool is taken by another application
     NotUpdated = 3,          // the lock file could not be read or written
 };
+
+// What registration answers for a decision on the entries it read:
+// Registered for AlreadyRegistered, and for Append once the caller's line is in.
+LockRegistration RegistrationAnswer(RegistrationDecision decision);
 
 // The directory, a backslash (always, even after one already there) and the name.
 std::string LockFilePath(const std::string& exchangeDirectory);

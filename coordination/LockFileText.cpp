@@ -1,6 +1,6 @@
 #include "coordination/LockFileText.h"
 
-#include "fsutil/AsciiCase.h"
+#include "base/AsciiText.h"
 
 #include <limits>
 
@@ -8,9 +8,7 @@ namespace vantik {
 namespace {
 
 // The separators of the runtime's formatted input in the "C" locale.
-bool IsSeparator(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsSeparator(char c) { return IsAsciiSpace(c); }
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 

@@ -82,13 +82,14 @@ LockEntries WithoutProcess(const LockEntries& entries, std::int32_t processId);
 // each. Without such entries the text comes back unchanged.
 std::string WithoutProcessEntries(std::string_view text, std::int32_t processId);
 
-// The values match the results of RegisterLockEntry; Append means the place is
-// free and the caller's entry still has to be written.
+// Append means the place is free and the caller's entry still has to be
+// written; RegistrationAnswer (coordination/LockFile.h) says what registration
+// answers for each.
 enum class RegistrationDecision {
-    AlreadyRegistered = 0,
-    HeldBySameTool = 1,
-    SchematicToolTaken = 2,
-    Append = -1,
+    AlreadyRegistered,
+    HeldBySameTool,
+    SchematicToolTaken,
+    Append,
 };
 
 using ProcessAliveCheck = std::function<bool(std::int32_t processId)>;

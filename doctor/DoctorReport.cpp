@@ -10,14 +10,16 @@ namespace {
 // and the logs soon do not: a link on such a drive does not work.
 constexpr std::uint64_t kLeastFreeBytes = 64 * 1024;
 
-LinkJudgement Refused(LinkVerdict verdict, unsigned messageId, const char* format, const std::string& toolName,
-                      std::string reason) {
+LinkJudgement Refused(MessageId refusal, const std::string& toolName, std::string reason) {
     LinkJudgement judgement;
-    judgement.verdict = verdict;
-    judgement.messageId = messageId;
-    judgement.message = WithToolName(format, toolName);
+    judgement.refusal = refusal;
+    judgement.message = WithToolName(MessageText(refusal), toolName);
     judgement.reason = std::move(reason);
     return judgement;
+}
+
+LinkJudgement RefusedByTheLockFile(const std::string& toolName, std::string reason) {
+    return Refused(RefusalMessage(LockRegistration::NotUpdated), toolName, std::move(reason));
 }
 
 // With the liveness the gatherer saw, so that the judgement asks no process
@@ -79,12 +81,7 @@ std::string HolderReason(const LockEntry& entry, std::size_t index, const Proces
 
 LinkJudgement RefusedByEntry(const DoctorReport& report, RegistrationDecision decision,
                              std::optional<std::int32_t> firstAlive) {
-    const bool sameTool = decision == RegistrationDecision::HeldBySameTool;
-    LinkJudgement judgement =
-        sameTool ? Refused(LinkVerdict::SameApplication, kSameApplicationMessageId, VANTIK_SAME_APPLICATION_TEXT,
-                           report.toolName, "")
-                 : Refused(LinkVerdict::OtherApplication, kOtherApplicationMessageId,
-                           VANTIK_OTHER_APPLICATION_TEXT, report.toolName, "");
+    LinkJudgement judgement = Refused(RefusalMessage(RegistrationAnswer(decision)), report.toolName, "");
     if (!firstAlive) return judgement;
     judgement.decidingEntry = DecidingEntry(report, decision, *firstAlive);
     if (!judgement.decidingEntry) return judgement;
@@ -161,17 +158,15 @@ std::string EntryText(const LockEntry& entry) {
 LinkJudgement JudgeLink(const DoctorReport& report) {
     const std::string& tool = report.toolName;
     if (!HasExchangeDirectory(report.exchangeState)) {
-        return Refused(LinkVerdict::NoExchangeDirectory, kSchematicDirectoryMessageId,
-                       VANTIK_SCHEMATIC_DIRECTORY_TEXT, tool, "there is no exchange directory");
+        return Refused(kSchematicDirectoryMessage, tool, "there is no exchange directory");
     }
     if (report.lockState == LockFileState::Unreadable) {
-        return Refused(LinkVerdict::LockNotUpdated, kLockUpdateMessageId, VANTIK_LOCK_UPDATE_TEXT, tool,
-                       "the lock file cannot be read now");
+        return RefusedByTheLockFile(tool, "the lock file cannot be read now");
     }
     if (report.lockState == LockFileState::TooLarge) {
-        return Refused(LinkVerdict::LockNotUpdated, kLockUpdateMessageId, VANTIK_LOCK_UPDATE_TEXT, tool,
-                       "the lock file holds " + std::to_string(report.lockSize) + " bytes, more than the " +
-                           std::to_string(kMaxLockFileBytes) + " the add-in reads");
+        return RefusedByTheLockFile(tool, "the lock file holds " + std::to_string(report.lockSize) +
+                                              " bytes, more than the " + std::to_string(kMaxLockFileBytes) +
+                                              " the add-in reads");
     }
     std::optional<std::int32_t> firstAlive;
     const RegistrationDecision decision = Decide(report, report.lockEntries, &firstAlive);
@@ -179,7 +174,7 @@ LinkJudgement JudgeLink(const DoctorReport& report) {
         return RefusedByEntry(report, decision, firstAlive);
     }
     if (const std::optional<std::string> trouble = WriteTrouble(report)) {
-        return Refused(LinkVerdict::LockNotUpdated, kLockUpdateMessageId, VANTIK_LOCK_UPDATE_TEXT, tool, *trouble);
+        return RefusedByTheLockFile(tool, *trouble);
     }
     return {};
 }
@@ -210,14 +205,14 @@ CreationJudgement JudgeCreation(const HostRegistration& hosts, bool bits64) {
 std::vector<std::string> Problems(const DoctorReport& report) {
     std::vector<std::string> problems;
     const LinkJudgement link = JudgeLink(report);
-    if (link.verdict != LinkVerdict::Accepted && link.holder != HolderKind::RunningLink) {
-        problems.push_back("a link start is refused with message " + std::to_string(link.messageId) + ": " +
+    if (link.refusal && link.holder != HolderKind::RunningLink) {
+        problems.push_back("a link start is refused with message " + std::to_string(*link.refusal) + ": " +
                            link.reason);
     }
     const LaunchJudgement launch = JudgeLaunch(report);
     if (launch.verdict == LaunchVerdict::NoShell) {
         problems.push_back("a link start with launch is refused with message " +
-                           std::to_string(kLaunchFailedMessageId) + ": " + launch.reason);
+                           std::to_string(kLaunchFailedMessage) + ": " + launch.reason);
     } else if (launch.verdict == LaunchVerdict::NoToolHome || launch.verdict == LaunchVerdict::ProgramNotFound) {
         problems.push_back("a link start with launch starts no schematic tool: " + launch.reason);
     }

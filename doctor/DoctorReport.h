@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "coordination/AddinIdentity.h"
 #include "coordination/ExchangeDirectory.h"
+#include "coordination/LinkMessages.h"
 #include "coordination/LockFileText.h"
 #include "launch/LaunchText.h"
 
@@ -19,8 +21,6 @@ namespace vantik::doctor {
 // its next tick: an exchange file older than this was not taken.
 constexpr std::int64_t kUntakenSeconds = 5;
 
-// The ProgID the add-in's registry script registers, by which hosts create it.
-constexpr const char* kAddinProgId = "Vantik.SX";
 // The file name the add-in's DLL has in every process that loaded it.
 constexpr const char* kAddinFileName = "VantikToolSX.DLL";
 
@@ -165,22 +165,16 @@ std::string ProgramName(const ProcessIdentity& identity);
 // The process behind an entry's id when it is alive, else null.
 const ProcessIdentity* LiveProcess(const DoctorReport& report, std::int32_t processId);
 
-enum class LinkVerdict {
-    Accepted,
-    NoExchangeDirectory,  // message 103
-    SameApplication,      // 107
-    OtherApplication,     // 108
-    LockNotUpdated,       // 109
-};
-
 // Behind a refusal by a live lock entry: a link of this tool running here, a
 // process that took over the id of one that ended, or no telling which.
 enum class HolderKind { None, RunningLink, Stale, Unknown };
 
 struct LinkJudgement {
-    LinkVerdict verdict = LinkVerdict::Accepted;
-    unsigned messageId = 0;  // 0 when accepted
-    std::string message;     // as the add-in shows it, the tool name in place
+    // The message link start would refuse the link with: 103 without an
+    // exchange directory, else the lock file's refusal (107, 108, 109);
+    // nothing when the link is accepted.
+    std::optional<MessageId> refusal;
+    std::string message;  // as the add-in shows it, the tool name in place
     std::optional<std::size_t> decidingEntry;  // the lock entry that refused, by its index
     HolderKind holder = HolderKind::None;
     std::string reason;  // why, in words, for a refusal
@@ -193,8 +187,8 @@ LinkJudgement JudgeLink(const DoctorReport& report);
 enum class LaunchVerdict {
     NotAsked,         // the host does not ask the add-in to launch
     Starts,           // the shell starts and finds the schematic program
-    NoToolHome,       // message 101; the link goes on without a schematic tool
-    NoShell,          // message 104; the link is refused
+    NoToolHome,       // kToolHomeMessage (101); the link goes on without a schematic tool
+    NoShell,          // kLaunchFailedMessage (104); the link is refused
     ProgramNotFound,  // the shell starts but finds no schematic program
 };
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "base/UniqueResource.h"
 #include "fsutil/PathString.h"
-#include "fsutil/UniqueResource.h"
 
 namespace vantik::doctor {
 namespace {

@@ -106,8 +106,8 @@ std::string LockFileText(const DoctorReport& report) {
 }
 
 std::string LinkText(const DoctorReport& report, const LinkJudgement& judgement) {
-    if (judgement.verdict == LinkVerdict::Accepted) return "accepted";
-    const std::string refusal = "refused with message " + std::to_string(judgement.messageId) + ": " +
+    if (!judgement.refusal) return "accepted";
+    const std::string refusal = "refused with message " + std::to_string(*judgement.refusal) + ": " +
                                 judgement.message;
     if (judgement.holder == HolderKind::RunningLink) {
         return "a link of " + report.toolName + " runs here (" + judgement.reason + "); another one is " + refusal;
@@ -146,11 +146,11 @@ std::string LaunchText(const DoctorReport& report, const LaunchJudgement& launch
         case LaunchVerdict::Starts:
             return "a link start with launch runs " + StartLine(report.toolName, report.shell.toolHome) + " through " + *report.shell.path;
         case LaunchVerdict::NoToolHome:
-            return "the add-in shows message 101 and starts no schematic tool; the link goes on without it (" +
-                   launch.reason + ")";
+            return "the add-in shows message " + std::to_string(kToolHomeMessage) +
+                   " and starts no schematic tool; the link goes on without it (" + launch.reason + ")";
         case LaunchVerdict::NoShell:
-            return "refused with message " + std::to_string(kLaunchFailedMessageId) + ": " +
-                   VANTIK_LAUNCH_FAILED_TEXT + " (" + launch.reason + ")";
+            return "refused with message " + std::to_string(kLaunchFailedMessage) + ": " +
+                   std::string(MessageText(kLaunchFailedMessage)) + " (" + launch.reason + ")";
         case LaunchVerdict::ProgramNotFound:
             return "the launch script starts nothing (" + launch.reason + ")";
     }
@@ -400,10 +400,10 @@ std::string JsonLockFile(const DoctorReport& report) {
 }
 
 std::string JsonLink(const LinkJudgement& judgement) {
-    const bool accepted = judgement.verdict == LinkVerdict::Accepted;
+    const bool accepted = !judgement.refusal;
     return JsonObject()
         .Add("accepted", JsonBool(accepted))
-        .Add("message", accepted ? "null" : JsonNumber(judgement.messageId))
+        .Add("message", accepted ? "null" : JsonNumber(*judgement.refusal))
         .Add("text", JsonText(Unless(accepted, judgement.message)))
         .Add("decidingEntry", judgement.decidingEntry ? JsonNumber(*judgement.decidingEntry + 1) : "null")
         .Add("holder", JsonQuoted(HolderName(judgement.holder)))

@@ -5,15 +5,16 @@
 #include <optional>
 #include <vector>
 
+#include "base/CurrentDirectory.h"
+#include "base/Environment.h"
+#include "base/UniqueResource.h"
 #include "coordination/LockFile.h"
 #include "doctor/ProcessIdentity.h"
 #include "doctor/ShellLookup.h"
 #include "fsutil/DirectoryOperation.h"
-#include "fsutil/Environment.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/PathString.h"
 #include "fsutil/RegistryText.h"
-#include "fsutil/UniqueResource.h"
 #include "launch/SchematicLauncher.h"
 
 namespace vantik::doctor {
@@ -22,16 +23,6 @@ namespace {
 constexpr std::uint64_t kFileTimeUnitsPerSecond = 10000000;
 
 std::uint64_t Combine(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
-
-std::string CurrentDirectoryText() {
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = ::GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
-        if (length == 0) return {};
-        if (length < buffer.size()) return std::string(buffer.data(), length);
-        buffer.resize(length);
-    }
-}
 
 std::uint64_t Now() {
     FILETIME now{};
@@ -303,7 +294,7 @@ DoctorReport GatherReport(const DoctorOptions& options) {
     report.launch = options.launch;
     report.hostBits = options.hostBits;
     report.callerProcessId = static_cast<std::int32_t>(::GetCurrentProcessId());
-    report.currentDirectory = CurrentDirectoryText();
+    report.currentDirectory = CurrentDirectory().value_or("");
     ExamineExchange(report, now);
     report.toolHome = ExamineToolHome(options.toolName);
     report.shell = ExamineShell(report);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "fsutil/PathChecks.h"
+#include "fsutil/PathResolution.h"
 #include "launch/LaunchText.h"
 #include "launch/Shell.h"
 
@@ -11,51 +12,9 @@ namespace {
 
 bool IsFile(const std::string& path) { return PathExists(path) && !IsDirectoryPath(path); }
 
-// Wine's own exports name a path in the other system's terms; outside Wine
-// they do not exist, and nothing is native.
-using ToUnixName = char*(CDECL*)(const wchar_t*);
-using ToDosName = wchar_t*(CDECL*)(const char*);
-
-template <typename Function>
-Function WineExport(const char* name) {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), name)));
-}
-
-std::wstring Wide(const std::string& text) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    return wide;
-}
-
-std::string Narrow(const wchar_t* text) {
-    const int length = ::WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(length > 0 ? static_cast<std::size_t>(length) : 1, '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(narrow.find('\0'));
-    return narrow;
-}
-
-std::string NativeName(const std::string& windowsPath) {
-    const auto toUnix = WineExport<ToUnixName>("wine_get_unix_file_name");
-    if (toUnix == nullptr || windowsPath.empty()) return {};
-    char* name = toUnix(Wide(windowsPath).c_str());
-    if (name == nullptr) return {};
-    std::string native(name);
-    ::HeapFree(::GetProcessHeap(), 0, name);
-    return native;
-}
-
-std::string WindowsName(const std::string& nativePath) {
-    const auto toDos = WineExport<ToDosName>("wine_get_dos_file_name");
-    if (toDos == nullptr) return {};
-    wchar_t* name = toDos(nativePath.c_str());
-    if (name == nullptr) return {};
-    std::string windows = Narrow(name);
-    ::HeapFree(::GetProcessHeap(), 0, name);
-    return windows;
-}
+// The name a path has for the system's own programs under Wine; empty outside
+// Wine, where nothing is native.
+std::string NativeName(const std::string& windowsPath) { return UnixPathOf(windowsPath).value_or(""); }
 
 bool IsAbsoluteFor(const Shell& shell, const std::string& path) {
     if (!path.empty() && path.front() == '/') return true;
@@ -88,8 +47,8 @@ ProgramLookup LookUpProgram(const Shell& shell, const std::string& toolHome, con
         const std::string nativeDesign = NativeName(designDirectory);
         lookup.program = ProgramAsShellReadsIt(shell, toolHome, toolName, designDirectory, nativeDesign);
         if (!IsAbsoluteFor(shell, toolHome) && nativeDesign.empty()) return lookup;
-        const std::string windows = WindowsName(lookup.program);
-        lookup.found = !windows.empty() && IsFile(windows);
+        const std::optional<std::string> windows = WindowsPathOfUnixPath(lookup.program);
+        lookup.found = windows && IsFile(*windows);
         return lookup;
     }
     lookup.program = ProgramAsShellReadsIt(shell, toolHome, toolName, designDirectory, "");

@@ -3,7 +3,7 @@
 // system delivers them; "." and ".." are left out. The search is released when
 // the object goes, however the caller's loop ends.
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #include "fsutil/DirectoryOperation.h"
 
+#include "base/UniqueResource.h"
 #include "fsutil/MultiByteScan.h"
 #include "fsutil/PathChecks.h"
-#include "fsutil/UniqueResource.h"
 
 #include <windows.h>
 #include <fcntl.h>

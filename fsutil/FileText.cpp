@@ -1,6 +1,7 @@
 #include "fsutil/FileText.h"
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
+#include "fsutil/FileOperations.h"
 
 namespace vantik {
 
@@ -20,18 +21,8 @@ void AppendTextModeLine(std::string& bytes, std::string_view line) {
 }
 
 bool AppendBytes(const std::string& path, std::string_view bytes) {
-    UniqueFile file(std::fopen(path.c_str(), "ab"));
-    return file && WriteFlushAndClose(RuntimeStreamCalls{}, file.Release(), bytes);
+    UniqueFile file(FileIo().open(path.c_str(), "ab", FileSharing::ReadWrite));
+    return file && WriteFlushAndClose(file.Release(), bytes);
 }
-
-std::FILE* OpenStream(const char* path, const char* mode) { return std::fopen(path, mode); }
-
-std::size_t WriteToStream(std::FILE* stream, const char* data, std::size_t size) {
-    return std::fwrite(data, 1, size, stream);
-}
-
-bool FlushStream(std::FILE* stream) { return std::fflush(stream) == 0; }
-
-bool CloseStream(std::FILE* stream) { return std::fclose(stream) == 0; }
 
 }  // namespace vantik

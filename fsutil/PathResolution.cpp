@@ -1,5 +1,7 @@
 #include "fsutil/PathResolution.h"
 
+#include "base/CurrentDirectory.h"
+#include "base/TextEncoding.h"
 #include "fsutil/MultiByteScan.h"
 #include "fsutil/PathChecks.h"
 
@@ -92,47 +94,23 @@ std::string ApplyRelative(std::string absolute, std::string_view relative) {
 
 bool HasWildcard(const std::string& path) { return path.find_first_of("*?") != std::string::npos; }
 
-// Wine's own export: present only where the add-in runs under Wine. The answer
-// lies on the process heap.
-using UnixFileNameFunction = char*(CDECL*)(const wchar_t*);
-
-UnixFileNameFunction WineUnixFileName() {
+// Wine's own exports, present only where the code runs under Wine: a path in
+// the other system's terms, in the Unix encoding (UTF-8) on the Unix side. The
+// answer lies on the process heap.
+template <typename Function>
+Function WineExport(const char* name) {
     const HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
-    return kernel ? reinterpret_cast<UnixFileNameFunction>(
-                        reinterpret_cast<void*>(::GetProcAddress(kernel, "wine_get_unix_file_name")))
-                  : nullptr;
+    return kernel ? reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(kernel, name))) : nullptr;
 }
 
-std::wstring Widened(const std::string& text, UINT codePage) {
-    const int length = ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-std::string Narrowed(const std::wstring& text, UINT codePage) {
-    const int length = ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                             nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    ::WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
-                          nullptr);
-    return narrow;
+template <typename Char>
+std::basic_string<Char> TakeFromProcessHeap(Char* text) {
+    std::basic_string<Char> taken(text);
+    ::HeapFree(::GetProcessHeap(), 0, text);
+    return taken;
 }
 
 }  // namespace
-
-std::optional<std::string> CurrentDirectory() {
-    std::string directory(MAX_PATH, '\0');
-    for (;;) {
-        const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(directory.size()), directory.data());
-        if (length == 0) return std::nullopt;
-        if (length < directory.size()) {
-            directory.resize(length);
-            return directory;
-        }
-        directory.resize(length);  // the size needed, terminator included
-    }
-}
 
 bool IsRelativePath(std::string_view path) {
     const auto separator = [](char c) { return c == '\\' || c == '/'; };
@@ -154,15 +132,20 @@ std::optional<std::string> FullPathName(const std::string& path) {
     }
 }
 
-// Wine answers in the Unix encoding (UTF-8).
 std::optional<std::string> UnixPathOf(const std::string& fullPath) {
-    const UnixFileNameFunction unixFileName = WineUnixFileName();
-    if (!unixFileName) return std::nullopt;
-    char* unixPath = unixFileName(Widened(fullPath, CP_ACP).c_str());
+    const auto unixFileName = WineExport<char*(CDECL*)(const wchar_t*)>("wine_get_unix_file_name");
+    char* unixPath =
+        unixFileName && !fullPath.empty() ? unixFileName(Widened(fullPath, CP_ACP).c_str()) : nullptr;
     if (!unixPath) return std::nullopt;
-    std::string converted = Narrowed(Widened(unixPath, CP_UTF8), CP_ACP);
-    ::HeapFree(::GetProcessHeap(), 0, unixPath);
-    return converted;
+    return Narrowed(Widened(TakeFromProcessHeap(unixPath), CP_UTF8), CP_ACP);
+}
+
+std::optional<std::string> WindowsPathOfUnixPath(const std::string& unixPath) {
+    const auto dosFileName = WineExport<wchar_t*(CDECL*)(const char*)>("wine_get_dos_file_name");
+    wchar_t* windowsPath =
+        dosFileName && !unixPath.empty() ? dosFileName(Narrowed(Widened(unixPath, CP_ACP), CP_UTF8).c_str()) : nullptr;
+    if (!windowsPath) return std::nullopt;
+    return Narrowed(TakeFromProcessHeap(windowsPath), CP_ACP);
 }
 
 std::optional<std::string> ResolvedPath(std::string_view path, const char* relative,

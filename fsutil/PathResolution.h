@@ -1,8 +1,8 @@
 #pragma once
 // Making a path absolute against the current directory, and the way a path is
 // taken apart to look up the names the file system stores for it. The text
-// rules are pure functions that are handed the current directory; only
-// CurrentDirectory and the buffer form of ResolvePath ask the system.
+// rules are pure functions that are handed the current directory; only the
+// buffer form of ResolvePath asks the system for it (base/CurrentDirectory.h).
 
 #include <cstddef>
 #include <optional>
@@ -11,9 +11,6 @@
 #include <vector>
 
 namespace vantik {
-
-// The process's current directory, however long; nothing when it cannot be read.
-std::optional<std::string> CurrentDirectory();
 
 // The path names a place only together with a current directory: it begins
 // neither with a separator (rooted, a \\server share, or under Wine a Unix
@@ -32,6 +29,9 @@ std::optional<std::string> FullPathName(const std::string& path);
 // the ANSI code page (as a command line or variable for a native program is
 // handed over); nothing elsewhere, or when Wine cannot tell.
 std::optional<std::string> UnixPathOf(const std::string& fullPath);
+// And the other way: under Wine, the path of this process that a Unix path
+// (in the ANSI code page) stands for; nothing elsewhere, or when Wine cannot tell.
+std::optional<std::string> WindowsPathOfUnixPath(const std::string& unixPath);
 
 // path made absolute against currentDirectory, then relative applied to it
 // (null or empty: none):

@@ -2,6 +2,7 @@
 // or the runtime's case tables; the text operations are in PathString.cpp.
 #include "fsutil/PathString.h"
 
+#include "base/CurrentDirectory.h"
 #include "fsutil/DirectoryEntries.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/PathResolution.h"

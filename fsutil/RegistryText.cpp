@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 
 namespace vantik {
 namespace {

@@ -1,7 +1,7 @@
 #include "fsutil/TempDirectory.h"
 
-#include "fsutil/Environment.h"
-#include "fsutil/PathResolution.h"
+#include "base/CurrentDirectory.h"
+#include "base/Environment.h"
 
 #include <io.h>
 

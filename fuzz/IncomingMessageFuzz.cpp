@@ -3,7 +3,7 @@
 // stream reads them, and each piece is read as a message: tokens as the
 // runtime's formatted input takes them, nothing read past the bytes given.
 
-#include "fsutil/AsciiCase.h"
+#include "base/AsciiText.h"
 #include "messaging/IncomingMessage.h"
 
 #include "FuzzSupport.h"

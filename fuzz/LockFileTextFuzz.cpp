@@ -5,8 +5,8 @@
 // that were there, which stay as they were; and written entries are read back
 // unchanged whatever text follows them.
 
+#include "base/AsciiText.h"
 #include "coordination/LockFileText.h"
-#include "fsutil/AsciiCase.h"
 
 #include "FuzzSupport.h"
 

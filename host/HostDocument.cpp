@@ -38,27 +38,15 @@ std::string HostNameList::Item(long index) const {
     return name.ToAnsi();
 }
 
-HostNameList HostDocument::SelectedNets() const {
-    IHostNameList* list = nullptr;
-    HRESULT status = document_->SelectedNets(&list);
-    return TakeList(status, list, kDocument);
-}
+HostNameList HostDocument::SelectedNets() const { return ListFrom(&IHostDocument::SelectedNets); }
 
 void HostDocument::ToolTerminated(const std::string& toolName) const {
     CheckHostStatus(document_->ToolTerminated(Bstr::FromAnsi(toolName).Get()), kDocument);
 }
 
-HostNameList HostDocument::SelectedPins() const {
-    IHostNameList* list = nullptr;
-    HRESULT status = document_->SelectedPins(&list);
-    return TakeList(status, list, kDocument);
-}
+HostNameList HostDocument::SelectedPins() const { return ListFrom(&IHostDocument::SelectedPins); }
 
-HostNameList HostDocument::SelectedComponents() const {
-    IHostNameList* list = nullptr;
-    HRESULT status = document_->SelectedComponents(&list);
-    return TakeList(status, list, kDocument);
-}
+HostNameList HostDocument::SelectedComponents() const { return ListFrom(&IHostDocument::SelectedComponents); }
 
 void HostDocument::UnselectAll() const { CheckHostStatus(document_->UnselectAll(), kDocument); }
 
@@ -90,11 +78,7 @@ HostNameList HostDocument::GetPinInstances(const std::string& component, const s
     return TakeList(status, lists[0], kDocument);
 }
 
-HostNameList HostDocument::HighlightedComponents() const {
-    IHostNameList* list = nullptr;
-    HRESULT status = document_->HighlightedComponents(&list);
-    return TakeList(status, list, kDocument);
-}
+HostNameList HostDocument::HighlightedComponents() const { return ListFrom(&IHostDocument::HighlightedComponents); }
 
 void HostDocument::SwitchToLayout() const { CheckHostStatus(document_->SwitchToLayout(), kDocument); }
 
@@ -108,9 +92,11 @@ SelectionAndHighlight HostDocument::GetSelectionAndHighlight() const {
     return {std::move(selectedList), std::move(highlightedList)};
 }
 
-HostNameList HostDocument::HighlightEventComponents() const {
+HostNameList HostDocument::HighlightEventComponents() const { return ListFrom(&IHostDocument::HighlightEventComponents); }
+
+HostNameList HostDocument::ListFrom(ListCall call) const {
     IHostNameList* list = nullptr;
-    HRESULT status = document_->HighlightEventComponents(&list);
+    const HRESULT status = (document_->*call)(&list);
     return TakeList(status, list, kDocument);
 }
 

@@ -6,19 +6,9 @@
 
 #include "HostInterfaces.h"
 #include "com/ComPtr.h"
+#include "com/HostError.h"
 
 namespace vantik {
-
-class HostError {
-public:
-    HostError(HRESULT status, const char* interfaceName) : status_(status), interfaceName_(interfaceName) {}
-    HRESULT Status() const { return status_; }
-    const char* InterfaceName() const { return interfaceName_; }
-
-private:
-    HRESULT status_;
-    const char* interfaceName_;
-};
 
 // Raises HostError for a negative status.
 void CheckHostStatus(HRESULT status, const char* interfaceName);
@@ -72,6 +62,10 @@ public:
     bool PreferLocalExchange() const;
 
 private:
+    // A document call that hands out one list.
+    using ListCall = HRESULT (STDMETHODCALLTYPE IHostDocument::*)(IHostNameList**);
+    HostNameList ListFrom(ListCall call) const;
+
     IHostDocument* document_;
 };
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <optional>
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 
 namespace vantik {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "fsutil/Environment.h"
-#include "fsutil/FileText.h"
+#include "base/Environment.h"
+#include "base/UniqueResource.h"
+#include "fsutil/FileOperations.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/PathResolution.h"
-#include "fsutil/UniqueResource.h"
 #include "launch/ProcessRunner.h"
 #include "launch/Shell.h"
 #include "launch/ViewpointDialog.h"
@@ -22,8 +22,8 @@ constexpr const char* kViewpointDialogVariable = "TLK_ENABLE_ALTVIEWPOINT";
 // "t" whatever the host set the runtime's default file mode to: every "\n" is
 // stored as CR LF.
 bool WriteTextFile(const char* name, const std::string& text) {
-    UniqueFile file(std::fopen(name, "wt"));
-    return file && WriteFlushAndClose(RuntimeStreamCalls{}, file.Release(), text);
+    UniqueFile file(FileIo().open(name, "wt", FileSharing::ReadWrite));
+    return file && WriteFlushAndClose(file.Release(), text);
 }
 
 // A relative TLK_HOME was checked against the current directory of the

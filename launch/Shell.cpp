@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "fsutil/Environment.h"
+#include "base/Environment.h"
 #include "fsutil/PathResolution.h"
 #include "launch/LaunchText.h"
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/CurrentDirectory.h"
 #include "fsutil/PathChecks.h"
 #include "fsutil/PathString.h"
 
@@ -22,19 +23,6 @@ std::optional<std::string> InitialDirectory(const std::string& designDirectory) 
     directory.AddTrailingBackslash();
     if (!IsDirectoryPath(directory)) return std::nullopt;
     return designDirectory;
-}
-
-// The dialog may make the directories the user browses current; a cancelled
-// dialog must leave the process where it was. A chosen file leaves it where the
-// dialog did: the launch makes the design directory current next, and where it
-// cannot, its files go to the folder of the chosen viewpoint.
-std::string CurrentDirectory() {
-    std::vector<char> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD length = ::GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
-        if (length < buffer.size()) return std::string(buffer.data(), length);
-        buffer.resize(length);
-    }
 }
 
 void AttachInputToForegroundThread(bool attach) {
@@ -57,14 +45,18 @@ std::optional<std::string> ChooseViewpointFile(const std::string& designDirector
     dialog.lpstrTitle = kViewpointDialogTitle;
     dialog.Flags = kViewpointDialogFlags;
 
-    const std::string previousDirectory = CurrentDirectory();
+    // The dialog may make the directories the user browses current; a cancelled
+    // dialog must leave the process where it was. A chosen file leaves it where
+    // the dialog did: the launch makes the design directory current next, and
+    // where it cannot, its files go to the folder of the chosen viewpoint.
+    const std::optional<std::string> previousDirectory = CurrentDirectory();
     AttachInputToForegroundThread(true);
     const BOOL chosen = ::GetOpenFileNameA(&dialog);
     // The foreground window may have changed while the dialog was open.
     AttachInputToForegroundThread(false);
 
     if (!chosen) {
-        ::SetCurrentDirectoryA(previousDirectory.c_str());
+        if (previousDirectory) ::SetCurrentDirectoryA(previousDirectory->c_str());
         return std::nullopt;
     }
     return std::string(chosenPath.data());

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "fsutil/Clock.h"
+#include "base/Clock.h"
+#include "base/UniqueResource.h"
+#include "fsutil/FileOperations.h"
 #include "fsutil/FileText.h"
 #include "fsutil/PathChecks.h"
-#include "fsutil/UniqueResource.h"
-#include "messaging/ExchangeFileOperations.h"
 
 namespace vantik {
 namespace {
@@ -25,17 +25,17 @@ std::size_t TextSize(const CommandList& lines) {
 // or not at all: one that could not be written, flushed and closed is taken
 // away again.
 bool WriteOutgoingFile(const std::string& path, const std::string& bytes) {
-    const ExchangeFileOperations& io = ExchangeFileIo();
-    UniqueFile out(io.open(path.c_str(), "wb"));
+    const FileOperations& io = FileIo();
+    UniqueFile out(io.open(path.c_str(), "wb", FileSharing::ReadWrite));
     if (!out) return false;
-    if (WriteFlushAndClose(io, out.Release(), bytes)) return true;
+    if (WriteFlushAndClose(out.Release(), bytes)) return true;
     io.remove(path.c_str());
     return false;
 }
 }  // namespace
 
-CommandChannel::CommandChannel(const ExchangeLocation& exchange, bool loggingEnabled)
-    : loggingEnabled(loggingEnabled), lastStaleCheck(CurrentTime()), exchange_(exchange) {}
+CommandChannel::CommandChannel(const LinkState& link, bool loggingEnabled)
+    : loggingEnabled(loggingEnabled), lastStaleCheck(CurrentTime()), link_(link) {}
 
 void CommandChannel::SendCommands(const CommandList& commands) { SendBatch(commands, true); }
 
@@ -49,8 +49,8 @@ void CommandChannel::SendCommand(const std::string& command) {
 // file that is there has its directory, without anything to write a missing
 // directory changes nothing, and a file that could be made has its directory.
 void CommandChannel::SendBatch(const CommandList& commands, bool withClearSelection) {
-    if (!exchange_.resolved) return;
-    if (PathExists(exchange_.outFilePath)) return HoldBack(commands);
+    if (!link_.exchange.resolved) return;
+    if (PathExists(link_.exchange.outFilePath)) return HoldBack(commands);
     if (pendingCommands.empty() && commands.empty()) return;
     WriteBatch(commands, withClearSelection);
 }
@@ -75,7 +75,7 @@ void CommandChannel::WriteBatch(const CommandList& commands, bool withClearSelec
     for (const std::string& held : pendingCommands) AppendTextModeLine(bytes, held);
     for (const std::string& command : commands) AppendTextModeLine(bytes, command);
 
-    if (!WriteOutgoingFile(exchange_.outFilePath, bytes)) return KeepForNextBatch(commands);
+    if (!WriteOutgoingFile(link_.exchange.outFilePath, bytes)) return KeepForNextBatch(commands);
     pendingCommands.clear();
     // The schematic tool took the last file: the seconds it kept that one waiting count no more.
     staleCount = 0;
@@ -85,7 +85,7 @@ void CommandChannel::WriteBatch(const CommandList& commands, bool withClearSelec
 // Without its directory the exchange is gone and the commands with it;
 // otherwise nothing is lost: they go with the next batch that can be written.
 void CommandChannel::KeepForNextBatch(const CommandList& commands) {
-    if (!ExchangeDirectoryExists(exchange_)) return;
+    if (!ExchangeDirectoryExists(link_.exchange)) return;
     pendingCommands.insert(pendingCommands.end(), commands.begin(), commands.end());
 }
 
@@ -93,7 +93,7 @@ void CommandChannel::LogIncoming(std::string_view text) {
     if (!loggingEnabled) return;
     std::string bytes;
     AppendTextModeLine(bytes, text);
-    AppendBytes(exchange_.exchangeDirectory + kIncomingLogName, bytes);
+    AppendBytes(link_.exchange.exchangeDirectory + kIncomingLogName, bytes);
 }
 
 void CommandChannel::LogOutgoing(const std::string& text) { LogOutgoingLines(CommandList{text}); }
@@ -104,7 +104,7 @@ void CommandChannel::LogOutgoingLines(const CommandList& lines) {
     std::string bytes;
     bytes.reserve(TextSize(lines));
     for (const std::string& line : lines) AppendTextModeLine(bytes, line);
-    AppendBytes(exchange_.exchangeDirectory + kOutgoingLogName, bytes);
+    AppendBytes(link_.exchange.exchangeDirectory + kOutgoingLogName, bytes);
 }
 
 }  // namespace vantik

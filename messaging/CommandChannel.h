@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "coordination/ExchangeDirectory.h"
+#include "messaging/LinkState.h"
 #include "messaging/SelectionCommands.h"
 
 namespace vantik {
 
 class CommandChannel {
 public:
-    // exchange is the link's, read at every send; it outlives the channel.
-    CommandChannel(const ExchangeLocation& exchange, bool loggingEnabled);
+    // link outlives the channel; its exchange is read at every send.
+    CommandChannel(const LinkState& link, bool loggingEnabled);
     CommandChannel(const CommandChannel&) = delete;
     CommandChannel& operator=(const CommandChannel&) = delete;
 
@@ -45,7 +45,7 @@ private:
     void KeepForNextBatch(const CommandList& commands);
     void LogOutgoingLines(const CommandList& lines);
 
-    const ExchangeLocation& exchange_;
+    const LinkState& link_;
 };
 
 }  // namespace vantik

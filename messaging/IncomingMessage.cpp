@@ -1,6 +1,6 @@
 #include "messaging/IncomingMessage.h"
 
-#include "fsutil/AsciiCase.h"
+#include "base/AsciiText.h"
 
 #include <algorithm>
 
@@ -8,9 +8,7 @@ namespace vantik {
 namespace {
 
 // The C locale's white space, as the formatted reader of the C runtime sees it.
-bool IsSeparator(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSeparator(char c) { return IsAsciiSpace(c); }
 
 // Skips white space, then takes at most limit non-blank characters; the
 // position moves past what was taken, so the rest of a cut token comes next.

@@ -1,20 +1,19 @@
 // Messages from the schematic tool, read from the incoming exchange file on each
 // tick and applied to the layout. The host's selection events raised by these
-// calls are not sent back: applyingIncoming is set meanwhile.
+// calls are not sent back: the link's applyingIncoming is set meanwhile.
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "messaging/IncomingReader.h"
 
+#include "base/UniqueResource.h"
 #include "coordination/LockFile.h"
 #include "fsutil/DirectoryEntries.h"
+#include "fsutil/FileOperations.h"
 #include "fsutil/PathChecks.h"
-#include "fsutil/UniqueResource.h"
 #include "host/HostDocument.h"
-#include "messaging/ExchangeFileOperations.h"
 #include "messaging/IncomingMessage.h"
-#include "messaging/SelectionTranslator.h"
 
 namespace vantik {
 namespace {
@@ -84,7 +83,8 @@ public:
         if (!updating_) return;
         try {
             document_.EndUpdate();
-        } catch (const HostError&) {
+        } catch (const HostError& error) {
+            TraceHostError("ReadIncoming (EndUpdate)", error);
         }
     }
     UpdateBracket(const UpdateBracket&) = delete;
@@ -157,34 +157,29 @@ std::uint32_t OwnProcessId() { return static_cast<std::uint32_t>(::GetCurrentPro
 
 }  // namespace
 
-IncomingReader::IncomingReader(IHostDocument* const& document, const ExchangeLocation& exchange,
-                               const std::string& toolName, CommandChannel& channel, SelectionTranslator& translator,
+IncomingReader::IncomingReader(LinkState& link, CommandChannel& channel, SelectionTranslator& translator,
                                SchematicEndHandler schematicEnded)
-    : document_(document),
-      exchange_(exchange),
-      toolName_(toolName),
-      channel_(channel),
-      translator_(translator),
-      schematicEnded_(schematicEnded) {}
+    : link_(link), channel_(channel), translator_(translator), schematicEnded_(schematicEnded) {}
 
 // While nothing arrives, one question a tick: whether the incoming file is
 // there (its directory then is).
 bool IncomingReader::ReadIncoming() {
-    if (!exchange_.resolved) return true;
+    if (!link_.exchange.resolved) return true;
     bool terminate = false;
     // What was taken away earlier was written earlier.
     if (taken_) ReadTakenFile(terminate);
     if (!terminate) ReadIncomingFile(terminate);
     if (!terminate) return true;
     try {
-        HostDocument(document_).ToolTerminated(toolName_);
-    } catch (const HostError&) {
+        HostDocument(link_.hostDocument).ToolTerminated(link_.toolName);
+    } catch (const HostError& error) {
+        TraceHostError("ReadIncoming (ToolTerminated)", error);
     }
     return false;
 }
 
 void IncomingReader::ReadIncomingFile(bool& terminate) {
-    const std::string& path = exchange_.inFilePath;
+    const std::string& path = link_.exchange.inFilePath;
     if (!PathExists(path)) {
         // Whatever comes under the name next is a file of its own.
         inPlace_.reset();
@@ -209,7 +204,7 @@ void IncomingReader::ReadIncomingFile(bool& terminate) {
 // another process holds it without delete sharing, the directory refuses), it
 // is read where it lies.
 bool IncomingReader::TakeIncomingFile() {
-    if (!::MoveFileA(exchange_.inFilePath.c_str(), TakenFilePath().c_str())) return false;
+    if (!::MoveFileA(link_.exchange.inFilePath.c_str(), TakenFilePath().c_str())) return false;
     // The same file under another name: read on from where it was.
     taken_ = inPlace_ ? std::move(inPlace_) : IncomingProgress{};
     inPlace_.reset();
@@ -234,7 +229,7 @@ void IncomingReader::ReadTakenFile(bool& terminate) {
     ApplyFile(file.Get(), ResumeAt(file.Get(), taken_, writerMayAdd), taken_, writerMayAdd, writerMayAdd, terminate);
     if (writerMayAdd) return;
     file.Reset();
-    if (ExchangeFileIo().remove(path.c_str()) && !PathExists(path)) {
+    if (FileIo().remove(path.c_str()) && !PathExists(path)) {
         taken_.reset();
         return;
     }
@@ -267,8 +262,8 @@ void IncomingReader::ApplyPieces(HANDLE file, bool writerMayAdd, std::uint64_t& 
     ReadPiece piece;
     if (!reader.Next(piece)) return;
 
-    const HostDocument document(document_);
-    const ApplyingScope applying(applyingIncoming);
+    const HostDocument document(link_.hostDocument);
+    const ApplyingScope applying(link_.applyingIncoming);
     const UpdateBracket update(document);
     do {
         applied += piece.consumed;
@@ -282,19 +277,19 @@ void IncomingReader::ApplyPieces(HANDLE file, bool writerMayAdd, std::uint64_t& 
 }
 
 std::string IncomingReader::TakenFilePath() const {
-    return TakenIncomingFileName(exchange_.inFilePath, OwnProcessId());
+    return TakenIncomingFileName(link_.exchange.inFilePath, OwnProcessId());
 }
 
 void IncomingReader::DiscardStaleIncoming() {
     inPlace_.reset();
     taken_.reset();
-    DirectoryEntries entries(exchange_.exchangeDirectory + kIncomingExchangeFileName + ".*");
+    DirectoryEntries entries(link_.exchange.exchangeDirectory + kIncomingExchangeFileName + ".*");
     DirectoryEntry entry;
     while (entries.Next(entry)) {
         const std::optional<std::uint32_t> processId = TakenIncomingFileProcessId(entry.name);
         if (!processId || entry.isDirectory) continue;
         if (*processId == OwnProcessId() || !IsProcessAlive(static_cast<std::int32_t>(*processId))) {
-            ExchangeFileIo().remove(entry.fullPath.c_str());
+            FileIo().remove(entry.fullPath.c_str());
         }
     }
 }
@@ -308,14 +303,15 @@ bool IncomingReader::ParseMessage(const std::string& line, bool& terminate) {
     }
     try {
         ApplyIncomingMessage(message);
-    } catch (const HostError&) {
+    } catch (const HostError& error) {
+        TraceHostError("ReadIncoming (a message)", error);
         return true;
     }
     return message.continueReading;
 }
 
 void IncomingReader::ApplyIncomingMessage(const IncomingMessage& message) {
-    const HostDocument document(document_);
+    const HostDocument document(link_.hostDocument);
     switch (message.action) {
         case IncomingAction::SelectInstance: return document.SelectInstance(message.first);
         case IncomingAction::HighlightOn: return translator_.SetHighlightMode(true);

@@ -15,24 +15,24 @@
 
 #include <windows.h>
 
-#include "HostInterfaces.h"
-#include "coordination/ExchangeDirectory.h"
 #include "messaging/CommandChannel.h"
 #include "messaging/IncomingMessage.h"
 #include "messaging/IncomingProgress.h"
+#include "messaging/LinkState.h"
+#include "messaging/SelectionTranslator.h"
 
 namespace vantik {
-
-class SelectionTranslator;
 
 // Told when the schematic tool announces its end, at once, before the host is.
 using SchematicEndHandler = void (*)();
 
 class IncomingReader {
 public:
-    // document, exchange and toolName are the link's, read at every tick.
-    IncomingReader(IHostDocument* const& document, const ExchangeLocation& exchange, const std::string& toolName,
-                   CommandChannel& channel, SelectionTranslator& translator, SchematicEndHandler schematicEnded);
+    // link outlives the reader; it is read at every tick, and marked as
+    // applying incoming messages while a file is applied. The translator
+    // turns highlight cross-probing on and off as the schematic side asks.
+    IncomingReader(LinkState& link, CommandChannel& channel, SelectionTranslator& translator,
+                   SchematicEndHandler schematicEnded);
     IncomingReader(const IncomingReader&) = delete;
     IncomingReader& operator=(const IncomingReader&) = delete;
 
@@ -50,10 +50,6 @@ public:
     // left from before do.
     void DiscardStaleIncoming();
 
-    // True while an incoming file is applied: the host's selection events
-    // raised meanwhile are not sent back.
-    bool applyingIncoming = false;
-
 private:
     void ReadIncomingFile(bool& terminate);
     bool TakeIncomingFile();
@@ -64,9 +60,7 @@ private:
     void ApplyIncomingMessage(const IncomingMessage& message);
     std::string TakenFilePath() const;
 
-    IHostDocument* const& document_;
-    const ExchangeLocation& exchange_;
-    const std::string& toolName_;
+    LinkState& link_;
     CommandChannel& channel_;
     SelectionTranslator& translator_;
     SchematicEndHandler schematicEnded_;

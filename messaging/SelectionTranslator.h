@@ -5,18 +5,16 @@
 #include <cstdint>
 #include <string>
 
-#include "HostInterfaces.h"
 #include "messaging/CommandChannel.h"
+#include "messaging/LinkState.h"
 
 namespace vantik {
 
-class IncomingReader;
-
 class SelectionTranslator {
 public:
-    // document is the link's (a field of its owner, read at every handler);
-    // reader tells whether incoming messages are being applied.
-    SelectionTranslator(IHostDocument* const& document, CommandChannel& channel, const IncomingReader& reader);
+    // link outlives the translator; its document is read at every handler, and
+    // while incoming messages are applied the layout's selections are not sent.
+    SelectionTranslator(const LinkState& link, CommandChannel& channel);
     SelectionTranslator(const SelectionTranslator&) = delete;
     SelectionTranslator& operator=(const SelectionTranslator&) = delete;
 
@@ -35,9 +33,8 @@ public:
     std::int64_t lastLayoutEvent;
 
 private:
-    IHostDocument* const& document_;
+    const LinkState& link_;
     CommandChannel& channel_;
-    const IncomingReader& reader_;
 };
 
 }  // namespace vantik

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <vector>
 
+#include "base/UniqueResource.h"
 #include "com/Bstr.h"
-#include "fsutil/UniqueResource.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"
 

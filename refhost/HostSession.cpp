@@ -2,9 +2,9 @@
 
 #include <oleauto.h>
 
+#include "base/UniqueResource.h"
 #include "com/Bstr.h"
 #include "fsutil/RegistryText.h"
-#include "fsutil/UniqueResource.h"
 
 namespace vantik::refhost {
 namespace {

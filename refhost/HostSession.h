@@ -12,6 +12,7 @@
 
 #include "HostInterfaces.h"
 #include "com/ComPtr.h"
+#include "coordination/AddinIdentity.h"
 
 namespace vantik::refhost {
 
@@ -32,7 +33,6 @@ std::string DefaultHostTypeLibraryPath();
 HRESULT RegisterHostTypeLibrary(const std::string& path = DefaultHostTypeLibraryPath());
 HRESULT UnregisterHostTypeLibrary();
 
-constexpr const char* kAddInProgId = "Vantik.SX";
 // Where add-ins list the schematic-side tools they serve, under HKEY_LOCAL_MACHINE.
 constexpr const char* kToolListKey = "Software\\Halvern\\Vantik";
 

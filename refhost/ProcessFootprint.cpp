@@ -4,7 +4,7 @@
 #include <tlhelp32.h>
 #include <winternl.h>
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 
 namespace vantik::refhost {
 namespace {

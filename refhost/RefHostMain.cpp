@@ -26,8 +26,8 @@ int HoldLink(const std::string& designDirectory, int seconds) {
     RegisterHostTypeLibrary();
     ComPtr<ReferenceDocument> document = ReferenceDocument::Create(SampleLayout());
     ComPtr<IHostToolLink> tool;
-    if (const HRESULT created = CreateTool(kAddInProgId, tool); FAILED(created)) {
-        std::fprintf(stderr, "cannot create the add-in %s: 0x%08lx\n", kAddInProgId,
+    if (const HRESULT created = CreateTool(kAddinProgId, tool); FAILED(created)) {
+        std::fprintf(stderr, "cannot create the add-in %s: 0x%08lx\n", kAddinProgId,
                      static_cast<unsigned long>(created));
         return 2;
     }

@@ -49,19 +49,8 @@ std::vector<std::string> NamesOf(const Map& map, const std::string& key) {
 
 // ---- connection point -------------------------------------------------------
 
-STDMETHODIMP HostEventsPoint::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IConnectionPoint)) {
-        *object = static_cast<IConnectionPoint*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) HostEventsPoint::AddRef() { return document_.AddRef(); }
-STDMETHODIMP_(ULONG) HostEventsPoint::Release() { return document_.Release(); }
+HostEventsPoint::HostEventsPoint(ReferenceDocument& document)
+    : ContainedObject(document.Counter()), document_(document) {}
 
 STDMETHODIMP HostEventsPoint::GetConnectionInterface(IID* iid) {
     if (!iid) return E_POINTER;

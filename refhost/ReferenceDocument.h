@@ -11,6 +11,7 @@
 #include "HostInterfaces.h"
 #include "com/ComObject.h"
 #include "com/ComPtr.h"
+#include "com/ContainedObject.h"
 #include "com/TypeInfoDispatch.h"
 #include "com/Variant.h"
 #include "refhost/HostLayout.h"
@@ -21,13 +22,10 @@ extern const TypeLibraryId kHostLibrary;
 
 class ReferenceDocument;
 
-class HostEventsPoint final : public IConnectionPoint {
+// Part of the document, counting its references there.
+class HostEventsPoint final : public ContainedObject<IConnectionPoint, IID_IConnectionPoint> {
 public:
-    explicit HostEventsPoint(ReferenceDocument& document) : document_(document) {}
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
+    explicit HostEventsPoint(ReferenceDocument& document);
     STDMETHODIMP GetConnectionInterface(IID* iid) override;
     STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** container) override;
     STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override;

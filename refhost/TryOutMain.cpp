@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Environment.h"
 #include "coordination/ExchangeDirectory.h"
 #include "fsutil/DirectoryOperation.h"
-#include "fsutil/Environment.h"
 #include "fsutil/PathChecks.h"
 #include "refhost/DemoSession.h"
 #include "refhost/HostSession.h"

@@ -1,9 +1,9 @@
 #include "simulator/ExchangeFiles.h"
 
+#include "base/UniqueResource.h"
 #include "coordination/LockFile.h"
 #include "coordination/LockFileText.h"
 #include "fsutil/FileText.h"
-#include "fsutil/UniqueResource.h"
 
 #include <windows.h>
 

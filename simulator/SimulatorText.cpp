@@ -1,12 +1,14 @@
 #include "simulator/SimulatorText.h"
 
+#include "base/AsciiText.h"
+
 #include <charconv>
 #include <utility>
 
 namespace vantik::simulator {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) { return IsAsciiSpace(c); }
 
 std::string_view TrimLeft(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);

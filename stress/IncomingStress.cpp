@@ -29,11 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueResource.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
 #include "coordination/ExchangeDirectory.h"
 #include "fsutil/FileText.h"
-#include "fsutil/UniqueResource.h"
 #include "launch/ProcessRunner.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"
@@ -143,9 +143,9 @@ public:
     // A new tool object: the variable is read as it is made.
     bool Create(bool notify) {
         ::SetEnvironmentVariableA(kNotifyVariable, notify ? "1" : nullptr);
-        const HRESULT status = refhost::CreateTool(refhost::kAddInProgId, link_);
+        const HRESULT status = refhost::CreateTool(kAddinProgId, link_);
         if (FAILED(status)) {
-            std::fprintf(stderr, "stress: no add-in by \"%s\" (0x%08lX); is it registered?\n", refhost::kAddInProgId,
+            std::fprintf(stderr, "stress: no add-in by \"%s\" (0x%08lX); is it registered?\n", kAddinProgId,
                          static_cast<unsigned long>(status));
         }
         return SUCCEEDED(status) && WriteText(commandFile_, "$ly_sx_set_crossprobe_viewpoint_component(\"" +

@@ -30,12 +30,12 @@
 #include <string>
 #include <vector>
 
+#include "base/UniqueResource.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
 #include "coordination/ExchangeDirectory.h"
 #include "coordination/LockFile.h"
 #include "coordination/LockFileText.h"
-#include "fsutil/UniqueResource.h"
 #include "refhost/HostSession.h"
 #include "refhost/ReferenceDocument.h"
 
@@ -154,9 +154,9 @@ std::string ReadyPath(const std::string& resultPath) { return resultPath + ".rea
 class LayoutHost {
 public:
     bool Create() {
-        const HRESULT status = refhost::CreateTool(refhost::kAddInProgId, link_);
+        const HRESULT status = refhost::CreateTool(kAddinProgId, link_);
         if (FAILED(status)) {
-            std::fprintf(stderr, "stress: no add-in by \"%s\" (0x%08lX); is it registered?\n", refhost::kAddInProgId,
+            std::fprintf(stderr, "stress: no add-in by \"%s\" (0x%08lX); is it registered?\n", kAddinProgId,
                          static_cast<unsigned long>(status));
         }
         return SUCCEEDED(status);

@@ -48,12 +48,12 @@ HostFixture::~HostFixture() {
 }
 
 ComPtr<IHostToolLink> HostFixture::NewTool() const {
-    const std::optional<std::string> server = refhost::RegisteredServerPath(refhost::kAddInProgId);
+    const std::optional<std::string> server = refhost::RegisteredServerPath(kAddinProgId);
     EXPECT_TRUE(server && ::_stricmp(server->c_str(), BuiltAddInPath().c_str()) == 0)
         << "tools are created by the add-in's registration, which names " << server.value_or("no file")
         << "; register " << BuiltAddInPath() << " with regsvr32 (CTest's register_addin does)";
     ComPtr<IHostToolLink> tool;
-    EXPECT_HRESULT_SUCCEEDED(refhost::CreateTool(refhost::kAddInProgId, tool));
+    EXPECT_HRESULT_SUCCEEDED(refhost::CreateTool(kAddinProgId, tool));
     return tool;
 }
 

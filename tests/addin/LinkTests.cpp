@@ -7,10 +7,10 @@
 #include <string>
 
 #include "VantikToolSX.h"
+#include "base/UniqueResource.h"
 #include "com/TypeDescriptions.h"
 #include "tests/addin/HostFixture.h"
 #include "tests/support/ChildProcess.h"
-#include "fsutil/UniqueResource.h"
 #include "tests/support/MessageBoxWatcher.h"
 
 namespace vantik::test {
@@ -123,11 +123,24 @@ TEST_F(LinkTest, AnOuterObjectMayAggregateTheToolOnlyThroughItsOwnUnknown) {
     ASSERT_EQ(StartLink(link.Get(), designDirectory), S_OK);
     ASSERT_EQ(document->ConnectionCount(), 1u);
     EXPECT_EQ(outer.references, 3u);
+    // To the host the sink is an object of its own, as it is outside an
+    // aggregate: each interface it answers leads to one IUnknown, which answers
+    // each of them again (QueryInterface is symmetric and transitive).
     {
         ComPtr<IDispatch> sink = document->Sinks().at(0);
         ComPtr<IUnknown> identity;
         ASSERT_EQ(sink->QueryInterface(IID_IUnknown, identity.PutVoid()), S_OK);
-        EXPECT_EQ(static_cast<void*>(identity.Get()), static_cast<void*>(&outer));
+        EXPECT_EQ(outer.references, 5u);
+        EXPECT_NE(static_cast<void*>(identity.Get()), static_cast<void*>(&outer));
+        for (const IID* iid : {&DIID_HostEvents, &IID_IDispatch, &IID_IUnknown}) {
+            ComPtr<IUnknown> answer;
+            ASSERT_EQ(identity->QueryInterface(*iid, answer.PutVoid()), S_OK);
+            ComPtr<IUnknown> back;
+            ASSERT_EQ(answer->QueryInterface(IID_IUnknown, back.PutVoid()), S_OK);
+            EXPECT_EQ(back.Get(), identity.Get());
+        }
+        ComPtr<IUnknown> tool;
+        EXPECT_EQ(identity->QueryInterface(IID_IHostToolLink, tool.PutVoid()), E_NOINTERFACE);
     }
     EXPECT_EQ(link->EndLink(), S_OK);
     EXPECT_EQ(outer.references, 2u);
@@ -185,6 +198,35 @@ TEST_F(LinkTest, LinkStartRegistersConnectsAndTicksUntilLinkEnd) {
     // No tick follows link end.
     WriteFileText(Exchange("sx_to_ly_pipe"), "instance S I4\n");
     EXPECT_FALSE(PumpUntilCalled("SelectInstance I4", 2500));
+}
+
+// A failing host call ends only the handler or the message it served, and tells
+// nobody; with VANTIK_TRACE naming a file, each such failure is traced there.
+TEST_F(LinkTest, FailuresEndedQuietlyAreTracedWhereVantikTraceSays) {
+    const std::string tracePath = scratch.Path("trace.txt");
+    ScopedEnvironment trace("VANTIK_TRACE", tracePath.c_str());
+    ComPtr<IHostToolLink> tool = NewTool();
+    ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
+    document->layout.faults = {{"SelectedComponents", refhost::HostFault::NegativeStatus},
+                               {"SelectInstance", refhost::HostFault::NegativeStatus}};
+    EXPECT_EQ(document->Fire(EventComponentSelectionChanged), S_OK);
+    WriteFileText(Exchange("sx_to_ly_pipe"), "instance S I1\ninstance S I2\n");
+    EXPECT_TRUE(PumpUntilCalled("SelectInstance I2"));
+    EXPECT_FALSE(FileExists(Exchange("ly_to_sx_pipe")));
+    EXPECT_EQ(tool->EndLink(), S_OK);
+
+    const std::string process = " process " + std::to_string(::GetCurrentProcessId()) + ": ";
+    const std::vector<std::string> lines = Lines(ReadFileBytes(tracePath));
+    const std::vector<std::string> expected = {
+        process + "SendSelectedComponents: IHostDocument failed with 0x80004005",
+        process + "ReadIncoming (a message): IHostDocument failed with 0x80004005",
+        process + "ReadIncoming (a message): IHostDocument failed with 0x80004005",
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << ReadFileBytes(tracePath);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        // Each line begins with the local time, "2024-05-01 12:00:00.000".
+        EXPECT_EQ(lines[index].substr(23), expected[index]);
+    }
 }
 
 TEST_F(LinkTest, StaleExchangeFilesAreDeletedAtLinkStartAndLogsOnlyWhenLogging) {

@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "addin/VantikTool.h"
-#include "fsutil/Clock.h"
 #include "tests/addin/HostFixture.h"
+#include "tests/support/ScopedReplacement.h"
 
 namespace vantik::test {
 namespace {
@@ -101,15 +101,14 @@ TEST_F(PollTimerTest, NoExceptionLeavesTheComponentAndItStaysUsable) {
     const UINT_PTR armed = pollTimerId;
     document->layout.selectedComponents = {"U1"};
     WriteFileText(Exchange("ly_to_sx_pipe"), "not taken yet\r\n");
-    ClockSource() = Clock{[]() -> std::int64_t { throw std::bad_alloc(); }, [](unsigned) {}};
-
-    EXPECT_EQ(document->Fire(EventComponentSelectionChanged), E_OUTOFMEMORY);
-    PollTick(nullptr, WM_TIMER, armed, 0);
-    EXPECT_NE(pollTimerId, 0u) << "the polling must go on";
-    EXPECT_EQ(tool->StartLink(document->Document(), Bstr::FromAnsi(designDirectory).Get(), VARIANT_FALSE),
-              E_OUTOFMEMORY);
-
-    ClockSource() = SystemClock();
+    {
+        ScopedClock failing(Clock{[]() -> std::int64_t { throw std::bad_alloc(); }, [](unsigned) {}});
+        EXPECT_EQ(document->Fire(EventComponentSelectionChanged), E_OUTOFMEMORY);
+        PollTick(nullptr, WM_TIMER, armed, 0);
+        EXPECT_NE(pollTimerId, 0u) << "the polling must go on";
+        EXPECT_EQ(tool->StartLink(document->Document(), Bstr::FromAnsi(designDirectory).Get(), VARIANT_FALSE),
+                  E_OUTOFMEMORY);
+    }
     std::remove(Exchange("ly_to_sx_pipe").c_str());
     ASSERT_EQ(StartLink(tool.Get(), designDirectory), S_OK);
     ASSERT_HRESULT_SUCCEEDED(document->Fire(EventComponentSelectionChanged));

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "VantikToolSX.h"
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 #include "refhost/HostSession.h"
 #include "tests/addin/HostFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -167,6 +167,46 @@ void ExpectUnregistered() {
     EXPECT_HRESULT_FAILED(::LoadRegTypeLib(LIBID_VANTIKTOOLSXLib, 1, 0, LOCALE_NEUTRAL, library.Put()));
 }
 
+// Every key and value below a key, each sorted by name: "key" for a key,
+// "key | name | type | size | text" for a value (the default value's name is
+// empty), the size being the bytes stored, terminator included. A value that
+// names this build's DLL reads "<module>", in whatever letter case the path
+// was written.
+void DumpKey(HKEY root, const std::string& key, std::vector<std::string>& lines) {
+    UniqueRegistryKey opened;
+    if (::RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, opened.Put()) != ERROR_SUCCESS) return;
+    lines.push_back(key);
+    std::vector<std::string> values;
+    char name[256];
+    wchar_t data[1024];
+    DWORD type = 0;
+    for (DWORD index = 0, nameLength = sizeof name, size = sizeof data;
+         ::RegEnumValueA(opened.Get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) ==
+             ERROR_SUCCESS &&
+         ::RegQueryValueExW(opened.Get(), std::wstring(name, name + nameLength).c_str(), nullptr, &type,
+                            reinterpret_cast<BYTE*>(data), &size) == ERROR_SUCCESS;
+         ++index, nameLength = sizeof name, size = sizeof data) {
+        const std::wstring wide(data, ::wcsnlen(data, size / sizeof(wchar_t)));
+        std::string text(wide.begin(), wide.end());
+        if (SamePath(text, BuiltAddInPath())) text = "<module>";
+        values.push_back(key + " | " + std::string(name, nameLength) + " | " + std::to_string(type) + " | " +
+                         std::to_string(size) + " | " + text);
+    }
+    std::sort(values.begin(), values.end());
+    lines.insert(lines.end(), values.begin(), values.end());
+    for (const std::string& subkey : Subkeys(root, key)) DumpKey(root, key + "\\" + subkey, lines);
+}
+
+// What registration writes into the registry, key by key and value by value.
+std::vector<std::string> RegistrySnapshot() {
+    std::vector<std::string> lines;
+    for (const char* key : {"Vantik.SX.1", "Vantik.SX", "CLSID\\{1F8CAD4F-9C5B-4474-9B3B-F6406BA6232A}"}) {
+        DumpKey(HKEY_CLASSES_ROOT, key, lines);
+    }
+    for (const char* tool : {"SX", "KY", "SX_DMS", "KY_DMS"}) DumpKey(HKEY_LOCAL_MACHINE, ToolKey(tool), lines);
+    return lines;
+}
+
 // Registration belongs to the whole build's prefix: each test leaves the add-in
 // registered, as the other tests expect it.
 class RegistrationTest : public ::testing::Test {
@@ -209,6 +249,54 @@ TEST_F(RegistrationTest, RegisteringWritesEveryEntryAndRegisteringAgainLeavesOne
     ExpectRegistered();
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ClassKey() + "\\Stray"));
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, ToolKey("SX"), "Extra"), "kept");
+}
+
+// The registry after registration, byte for byte. The identities are written
+// out here, not taken from the add-in, so that how the registry script comes
+// by them can never change what a host finds.
+TEST_F(RegistrationTest, RegistrationWritesExactlyTheseKeysAndValues) {
+    ASSERT_EQ(Regsvr32("/u /s"), 0u);
+    ASSERT_EQ(Regsvr32("/s"), 0u);
+    const std::string classKey = "CLSID\\{1F8CAD4F-9C5B-4474-9B3B-F6406BA6232A}";
+    // A string value: REG_SZ (1), two bytes a character and the terminator's two.
+    const auto value = [](const std::string& key, const std::string& name, const std::string& text) {
+        const std::size_t size = text == "<module>" ? BuiltAddInPath().size() : text.size();
+        return key + " | " + name + " | 1 | " + std::to_string((size + 1) * 2) + " | " + text;
+    };
+    std::vector<std::string> expected = {
+        "Vantik.SX.1",
+        value("Vantik.SX.1", "", "VantikTool Class"),
+        "Vantik.SX.1\\CLSID",
+        value("Vantik.SX.1\\CLSID", "", "{1F8CAD4F-9C5B-4474-9B3B-F6406BA6232A}"),
+        "Vantik.SX",
+        value("Vantik.SX", "", "VantikTool Class"),
+        "Vantik.SX\\CLSID",
+        value("Vantik.SX\\CLSID", "", "{1F8CAD4F-9C5B-4474-9B3B-F6406BA6232A}"),
+        "Vantik.SX\\CurVer",
+        value("Vantik.SX\\CurVer", "", "Vantik.SX.1"),
+        classKey,
+        value(classKey, "", "VantikTool Class"),
+        classKey + "\\InprocServer32",
+        value(classKey + "\\InprocServer32", "", "<module>"),
+        value(classKey + "\\InprocServer32", "ThreadingModel", "Apartment"),
+        classKey + "\\ProgID",
+        value(classKey + "\\ProgID", "", "Vantik.SX.1"),
+        classKey + "\\Programmable",
+        classKey + "\\TypeLib",
+        value(classKey + "\\TypeLib", "", "{93CF1B68-DC03-49C4-AFB4-5A5B47FCDD9F}"),
+        classKey + "\\VersionIndependentProgID",
+        value(classKey + "\\VersionIndependentProgID", "", "Vantik.SX"),
+    };
+    const std::pair<const char*, const char*> tools[] = {
+        {"SX", "Design Ostrine"}, {"KY", "Board Ostrine"}, {"SX_DMS", "Design Ostrine DMS"},
+        {"KY_DMS", "Board Ostrine DMS"}};
+    for (const auto& [key, name] : tools) {
+        expected.push_back(ToolKey(key));
+        expected.push_back(value(ToolKey(key), "", name));
+        expected.push_back(value(ToolKey(key), "FileExt", ""));
+        expected.push_back(value(ToolKey(key), "ProgID", "Vantik.SX"));
+    }
+    EXPECT_EQ(RegistrySnapshot(), expected);
 }
 
 TEST_F(RegistrationTest, UnregisteringRemovesTheEntriesAndKeepsTheSharedKeys) {

@@ -22,15 +22,15 @@ void ToolFixture::MakeTool() {
     }
     CreateComInstance<VantikTool>(IID_IHostToolLink, link.PutVoid());
     tool = static_cast<VantikTool*>(link.Get());
-    tool->hostDocument = document->Document();
+    tool->link.hostDocument = document->Document();
     if (!exchange.empty()) UseExchange(exchange);
 }
 
 void ToolFixture::UseExchange(const std::string& directory) {
-    tool->exchange.resolved = true;
-    tool->exchange.exchangeDirectory = directory;
-    tool->exchange.inFilePath = directory + "sx_to_ly_pipe";
-    tool->exchange.outFilePath = directory + "ly_to_sx_pipe";
+    tool->link.exchange.resolved = true;
+    tool->link.exchange.exchangeDirectory = directory;
+    tool->link.exchange.inFilePath = directory + "sx_to_ly_pipe";
+    tool->link.exchange.outFilePath = directory + "ly_to_sx_pipe";
 }
 
 }  // namespace vantik::test

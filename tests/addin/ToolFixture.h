@@ -19,10 +19,10 @@ protected:
     void MakeTool();
     // Points the tool at an exchange directory without a link start.
     void UseExchange(const std::string& directory);
-    std::string Outgoing() const { return ReadFileBytes(tool->exchange.outFilePath); }
-    bool OutgoingExists() const { return FileExists(tool->exchange.outFilePath); }
-    void RemoveOutgoing() const { std::remove(tool->exchange.outFilePath.c_str()); }
-    void WriteIncoming(const std::string& text) const { WriteFileText(tool->exchange.inFilePath, text); }
+    std::string Outgoing() const { return ReadFileBytes(tool->link.exchange.outFilePath); }
+    bool OutgoingExists() const { return FileExists(tool->link.exchange.outFilePath); }
+    void RemoveOutgoing() const { std::remove(tool->link.exchange.outFilePath.c_str()); }
+    void WriteIncoming(const std::string& text) const { WriteFileText(tool->link.exchange.inFilePath, text); }
 
     static constexpr std::int64_t kStartTime = 1'000'000;
     static void SetTime(std::int64_t seconds) { ManualClock::Set(seconds); }

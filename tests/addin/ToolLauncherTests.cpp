@@ -15,25 +15,22 @@ namespace {
 
 constexpr DWORD kShellPatience = 30000;  // a bound for waiting only
 
-TEST(LaunchAnswerTest, OnlyAToolThatWasNotStartedRefusesTheLinkAndOnlyAnUnusableHomeIsTold) {
+TEST(LaunchResultTest, OnlyAToolThatWasNotStartedRefusesTheLink) {
     struct Case {
         const char* name;
         LaunchResult result;
-        int linkResult;
-        bool toolHomeMessage;
+        bool refusesLink;
     };
     const Case cases[] = {
-        {"started", LaunchResult::Started, 0, false},
-        {"TLK_HOME unusable", LaunchResult::ToolHomeUnusable, 0, true},
-        {"viewpoint dialog cancelled", LaunchResult::Cancelled, 1, false},
-        {"files not written", LaunchResult::FilesNotWritten, 1, false},
-        {"no process created", LaunchResult::NotStarted, 1, false},
+        {"started", LaunchResult::Started, false},
+        {"TLK_HOME unusable", LaunchResult::ToolHomeUnusable, false},
+        {"viewpoint dialog cancelled", LaunchResult::Cancelled, true},
+        {"files not written", LaunchResult::FilesNotWritten, true},
+        {"no process created", LaunchResult::NotStarted, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LaunchAnswer answer = AnswerToLaunch(c.result);
-        EXPECT_EQ(answer.linkResult, c.linkResult);
-        EXPECT_EQ(answer.toolHomeMessage, c.toolHomeMessage);
+        EXPECT_EQ(RefusesLink(c.result), c.refusesLink);
     }
 }
 
@@ -47,7 +44,7 @@ TEST_F(ToolLauncherTest, ViewpointIsKeptOnceDecidedAndTheAnswerTellsWhetherATool
         ScopedEnvironment toolHome("TLK_HOME", scratch.Root().c_str());
         ScopedEnvironment searchPath("PATH", "C:\\windows\\system32");
         MessageBoxWatcher watcher;
-        EXPECT_EQ(tool->LaunchSchematicTool(), 1);
+        EXPECT_EQ(tool->LaunchSchematicTool(), LaunchResult::NotStarted);
         EXPECT_EQ(tool->viewpointPath, WithSlashes(designDirectory) + "/pcb_design_vpt");
         EXPECT_TRUE(FileExists(Exchange("lycmds")));
         EXPECT_TRUE(watcher.Boxes().empty());
@@ -57,7 +54,7 @@ TEST_F(ToolLauncherTest, ViewpointIsKeptOnceDecidedAndTheAnswerTellsWhetherATool
     {
         tool->viewpointPath = "kept";
         MessageBoxWatcher watcher;
-        EXPECT_EQ(tool->LaunchSchematicTool(), 0);
+        EXPECT_EQ(tool->LaunchSchematicTool(), LaunchResult::ToolHomeUnusable);
         EXPECT_EQ(tool->viewpointPath, "kept");
         ExpectOneBox(watcher, "TLK_HOME environment variable is not defined or does not point to a valid path.",
                      BoxIcon::Error);
@@ -76,19 +73,19 @@ TEST_F(ToolLauncherTest, LaunchScriptThatCannotBeWrittenStartsNothingAndRefusesT
     struct Case {
         const char* name;
         std::string designDirectory;
-        int linkResult;
+        LaunchResult result;
         bool shellStarted;
     };
     const Case cases[] = {
         // The stand-in does note a start, where the files can be written.
-        {"files written", designDirectory, 0, true},
-        {"a directory named launchSX.sh", blocked, 1, false},
+        {"files written", designDirectory, LaunchResult::Started, true},
+        {"a directory named launchSX.sh", blocked, LaunchResult::FilesNotWritten, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tool->designDirectory = c.designDirectory;
         MessageBoxWatcher watcher;
-        EXPECT_EQ(tool->LaunchSchematicTool(), c.linkResult);
+        EXPECT_EQ(tool->LaunchSchematicTool(), c.result);
         const std::string started = c.designDirectory + "\\shell-started";
         // Had a shell been started, it would have noted it long before this.
         EXPECT_EQ(WaitForPath(started, c.shellStarted ? kShellPatience : 3000), c.shellStarted);

@@ -2,12 +2,13 @@
 // current user's that belongs to these tests alone.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <unknwn.h>
 
 #include <optional>
 #include <string>
 
+#include "base/UniqueResource.h"
 #include "com/Registrar.h"
-#include "fsutil/UniqueResource.h"
 
 namespace vantik::test {
 namespace {
@@ -104,13 +105,20 @@ TEST_F(RegistrarTest, RegistrationStopsAtTheFirstFailureAndKeepsWhatItWrote) {
     EXPECT_FALSE(KeyExists(L"Third"));
 }
 
-TEST_F(RegistrarTest, AModuleScriptResourceNamesTheModuleAndIsReadAsUtf8) {
+// The module's own path and the identities its caller hands over.
+TEST_F(RegistrarTest, AModuleScriptResourceNamesTheModuleAndItsIdentitiesAndIsReadAsUtf8) {
     const HMODULE program = ::GetModuleHandleW(nullptr);
-    ASSERT_EQ(RunRegistryScriptResource(program, kModulePathScript, Registration::Register), S_OK);
+    const ScriptSubstitutions identities = {{L"CLASS", GuidText(IID_IUnknown)}};
+    ASSERT_EQ(RunRegistryScriptResource(program, kModulePathScript, Registration::Register, identities), S_OK);
     EXPECT_EQ(ReadString(L"Server", nullptr), ModulePath(program));
     EXPECT_EQ(ReadString(L"Server", L"Name"), L"Ostrine \u2013 D\u00e9sign");
+    EXPECT_EQ(ReadString(L"Server", L"Class"), L"{00000000-0000-0000-C000-000000000046}");
 
-    ASSERT_EQ(RunRegistryScriptResource(program, kModulePathScript, Registration::Unregister), S_OK);
+    ASSERT_EQ(RunRegistryScriptResource(program, kModulePathScript, Registration::Unregister, identities), S_OK);
+    EXPECT_FALSE(KeyExists(L"Server"));
+    // Without its identities the script names a variable nobody knows: nothing is written.
+    EXPECT_EQ(RunRegistryScriptResource(program, kModulePathScript, Registration::Register),
+              HRESULT_FROM_WIN32(ERROR_INVALID_DATA));
     EXPECT_FALSE(KeyExists(L"Server"));
 }
 

@@ -5,13 +5,13 @@
 // are retried, so one of them failing once must not change the outcome; any
 // other fault must fail the step.
 #include "coordination/LockFile.h"
-#include "coordination/LockFileOperations.h"
 #include "coordination/LockFileText.h"
 
+#include "base/UniqueResource.h"
+#include "tests/support/ScopedReplacement.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestFiles.h"
-#include "fsutil/UniqueResource.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -41,15 +41,12 @@ bool IsRetried(Operation operation) { return operation == kOpen; }
 // the way a full disk or a busy file would.
 class FailingOperations {
 public:
-    explicit FailingOperations(const FaultPlan& plan) {
+    explicit FailingOperations(const FaultPlan& plan)
+        : replaced_({&Open, &ReadAll, &Write, &Flush, &Close, &Truncate, &Resize, Real().remove}) {
         plan_ = plan;
         calls_ = {};
         beforeFirstOpenForWriting_ = nullptr;
-        LockFileIo() = {&Open, &ReadAll, &Write, &Flush, &Close, &Truncate, &Resize};
     }
-    ~FailingOperations() { LockFileIo() = SystemLockFileOperations(); }
-    FailingOperations(const FailingOperations&) = delete;
-    FailingOperations& operator=(const FailingOperations&) = delete;
 
     static int Calls(Operation operation) { return calls_[operation]; }
     // Runs once, right before the step first opens a file for anything but
@@ -66,7 +63,7 @@ private:
         return call == plan_.failAt || (plan_.persistent && call > plan_.failAt);
     }
 
-    static std::FILE* Open(const char* path, const char* mode, LockFileSharing sharing) {
+    static std::FILE* Open(const char* path, const char* mode, FileSharing sharing) {
         const bool forWriting = mode[0] != 'r' || std::strchr(mode, '+') != nullptr;
         if (forWriting && beforeFirstOpenForWriting_) std::exchange(beforeFirstOpenForWriting_, nullptr)();
         if (Fails(kOpen)) return nullptr;
@@ -95,11 +92,13 @@ private:
         return !Fails(kResize) && Real().resize(stream, length);
     }
 
-    static LockFileOperations Real() { return SystemLockFileOperations(); }
+    static FileOperations Real() { return SystemFileOperations(); }
 
     static inline FaultPlan plan_;
     static inline std::array<int, kOperationCount> calls_{};
     static inline std::function<void()> beforeFirstOpenForWriting_;
+
+    test::ScopedFileOperations replaced_;
 };
 
 constexpr std::int32_t kOwnId = 777;

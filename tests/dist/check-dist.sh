@@ -66,7 +66,7 @@ for phrase in 'SysWOW64\regsvr32' 'System32\regsvr32' 'regsvr32 /u' 'x86\VantikT
 done
 # Every variable the add-in reads, and any that its modules name by a
 # constant since.
-variables=$(grep -rhoE 'k[A-Za-z]+Variable = "[A-Z_]+"' "$root"/{addin,messaging,coordination,launch} |
+variables=$(grep -rhoE 'k[A-Za-z]+Variable = "[A-Z_]+"' "$root"/{base,addin,messaging,coordination,launch} |
     sed -E 's/.*"([A-Z_]+)"/\1/' | sort -u)
 for variable in TLK_SX_XPROBE_DIR TMPDIR TEMP TMP TLK_HOME TLK_ENABLE_ALTVIEWPOINT TLK_ENABLE_VANTIK_LOG $variables; do
     grep -qw -- "$variable" "$install" || fail "INSTALL.txt does not mention $variable"

@@ -2,6 +2,7 @@
 // lock files, exchange files and processes made by the test, with the
 // environment set per case. Whatever it reports, it changes nothing; wherever
 // the add-in would fail, it says so.
+#include "base/CurrentDirectory.h"
 #include "doctor/ReportGathering.h"
 #include "launch/ProcessRunner.h"
 #include "tests/support/ChildProcess.h"
@@ -185,7 +186,7 @@ TEST_F(DoctorProgramTest, EachRuleNamesItsDirectoryAndNothingIsMade) {
         {"empty", "", "",
          "exchange rule: TLK_SX_XPROBE_DIR is set to nothing: the exchange files go under their bare names into "
          "the host's current directory",
-         "exchange directory: the host's current directory, here " + test::CurrentDirectory() +
+         "exchange directory: the host's current directory, here " + CurrentDirectory().value_or("") +
              " (exists, writable, ",
          accepted, 0},
     };

@@ -2,7 +2,7 @@
 // own laid out as HKEY_CLASSES_ROOT is: the shared classes are left alone.
 #include "doctor/ReportGathering.h"
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestFiles.h"
 

@@ -3,9 +3,9 @@
 
 #include "tests/support/ScratchDirectory.h"
 
+#include "base/UniqueResource.h"
 #include "fsutil/DirectoryOperation.h"
 #include "fsutil/PathChecks.h"
-#include "fsutil/UniqueResource.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

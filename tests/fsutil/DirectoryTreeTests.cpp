@@ -4,10 +4,10 @@
 #include "tests/support/ScratchDirectory.h"
 #include "tests/support/TestFiles.h"
 
+#include "base/UniqueResource.h"
 #include "fsutil/DirectoryOperation.h"
 #include "fsutil/NumberedFileName.h"
 #include "fsutil/PathChecks.h"
-#include "fsutil/UniqueResource.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

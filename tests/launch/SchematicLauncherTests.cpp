@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "fsutil/Environment.h"
+#include "base/CurrentDirectory.h"
+#include "base/Environment.h"
 #include "launch/ViewpointDialog.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScratchDirectory.h"
@@ -95,7 +96,7 @@ TEST_F(SchematicLauncherTest, EachToolNameStartsItsProgramWithBothFilesAsWritten
             const LaunchOutcome outcome = LaunchSchematicTool(request);
             EXPECT_EQ(outcome.result, LaunchResult::Started);
             EXPECT_EQ(outcome.viewpointPath, WithSlashes(design) + "/pcb_design_vpt");
-            EXPECT_EQ(test::CurrentDirectory(), design);
+            EXPECT_EQ(CurrentDirectory(), design);
 
             const std::string script = std::string(kScriptExports) +
                                        (local ? "export TLK_SX_XPROBE_DIR=" + exchangeExport + "\r\n" : "") +
@@ -140,7 +141,7 @@ TEST_F(SchematicLauncherTest, UnusableToolHomeWritesAndStartsNothing) {
         const LaunchOutcome outcome = LaunchSchematicTool(Request(design));
         EXPECT_EQ(outcome.result, LaunchResult::ToolHomeUnusable);
         EXPECT_EQ(outcome.viewpointPath, std::nullopt);
-        EXPECT_EQ(test::CurrentDirectory(), keepCurrentDirectory.Previous());
+        EXPECT_EQ(CurrentDirectory(), keepCurrentDirectory.Previous());
         EXPECT_TRUE(Names(design).empty());
     }
 }
@@ -347,7 +348,7 @@ TEST_F(ViewpointDialogTest, ViewpointChosenInTheDialogGoesToTheCommandFile) {
     const std::string viewpointPath = WithSlashes(design) + "//top";
     EXPECT_EQ(outcome.viewpointPath, viewpointPath);
     EXPECT_EQ(ReadBytes(design + "\\lycmds"), CommandFileBytes(viewpointPath, design));
-    EXPECT_EQ(test::CurrentDirectory(), design);
+    EXPECT_EQ(CurrentDirectory(), design);
     EXPECT_NE(ToolRun(design).find("input:\n" + CommandFileBytes(viewpointPath, design)), std::string::npos);
 }
 
@@ -369,7 +370,7 @@ TEST_F(ViewpointDialogTest, DesignDirectoryThatCannotBeEnteredLeavesTheFilesInTh
     }
     ASSERT_TRUE(found);
     EXPECT_EQ(outcome.result, LaunchResult::Started);
-    EXPECT_EQ(test::CurrentDirectory(), views);
+    EXPECT_EQ(CurrentDirectory(), views);
     EXPECT_EQ(ReadBytes(views + "\\lycmds"), CommandFileBytes(WithSlashes(views) + "//top", missingDesign));
     EXPECT_EQ(ToolRun(views).rfind("program=sx\n", 0), 0u);
 }
@@ -389,7 +390,7 @@ TEST_F(ViewpointDialogTest, CancelledDialogWritesNothingAndKeepsTheCurrentDirect
     ASSERT_TRUE(found);
     EXPECT_EQ(outcome.result, LaunchResult::Cancelled);
     EXPECT_EQ(outcome.viewpointPath, std::nullopt);
-    EXPECT_EQ(test::CurrentDirectory(), keepCurrentDirectory.Previous());
+    EXPECT_EQ(CurrentDirectory(), keepCurrentDirectory.Previous());
     EXPECT_EQ(Names(design), std::vector<std::string>{kViewpointFile});
 }
 

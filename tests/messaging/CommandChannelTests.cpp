@@ -2,8 +2,8 @@
 // not taken the last one, dropped by the stale rule; and the two logs.
 #include <gtest/gtest.h>
 
-#include "messaging/ExchangeFileOperations.h"
 #include "tests/messaging/MessagingFixture.h"
+#include "tests/support/ScopedReplacement.h"
 
 namespace vantik::test {
 namespace {
@@ -19,7 +19,7 @@ TEST_F(CommandChannelTest, BatchStartsWithTheClearLineAndIsWrittenInTextMode) {
 }
 
 TEST_F(CommandChannelTest, SendsWhileTheFileExistsAreHeldBackForTheNextBatch) {
-    WriteFileText(exchange.outFilePath, "untaken\n");
+    WriteFileText(link.exchange.outFilePath, "untaken\n");
     channel->SendCommands({"$a()", "$b()"});
     channel->SendCommand("$c()");
     EXPECT_EQ(Outgoing(), "untaken\n");
@@ -55,7 +55,7 @@ TEST_F(CommandChannelTest, MissingExchangeDirectoryDropsTheCommands) {
 }
 
 TEST_F(CommandChannelTest, HeldBackCommandsAreDroppedAtTheFifthDistinctSecondOneFileStaysUntaken) {
-    WriteFileText(exchange.outFilePath, "untaken\n");
+    WriteFileText(link.exchange.outFilePath, "untaken\n");
     channel->lastStaleCheck = 100;
     struct Send {
         std::int64_t second;
@@ -102,7 +102,7 @@ TEST_F(CommandChannelTest, HeldBackCommandsAreDroppedAtTheFifthDistinctSecondOne
 }
 
 TEST_F(CommandChannelTest, OutgoingFileThatCannotBeMadeKeepsTheCommands) {
-    exchange.outFilePath = exchangeDirectory + "no such folder\\ly_to_sx_pipe";
+    link.exchange.outFilePath = exchangeDirectory + "no such folder\\ly_to_sx_pipe";
     channel->SendCommands({"$a()"});
     EXPECT_EQ(channel->pendingCommands, (Strings{"$a()"}));
 }
@@ -113,17 +113,7 @@ enum class WriteFault { ShortWrite, FailedFlush, FailedClose };
 
 class FailingOutgoingWrites {
 public:
-    explicit FailingOutgoingWrites(WriteFault fault) {
-        fault_ = fault;
-        ExchangeFileOperations io = RuntimeExchangeFileOperations();
-        io.write = &Write;
-        io.flush = &Flush;
-        io.close = &Close;
-        ExchangeFileIo() = io;
-    }
-    ~FailingOutgoingWrites() { ExchangeFileIo() = RuntimeExchangeFileOperations(); }
-    FailingOutgoingWrites(const FailingOutgoingWrites&) = delete;
-    FailingOutgoingWrites& operator=(const FailingOutgoingWrites&) = delete;
+    explicit FailingOutgoingWrites(WriteFault fault) : replaced_(WithFailingWrites()) { fault_ = fault; }
 
 private:
     // Half of the bytes reach the file.
@@ -136,9 +126,17 @@ private:
         const bool closed = Real().close(stream);
         return fault_ != WriteFault::FailedClose && closed;
     }
-    static ExchangeFileOperations Real() { return RuntimeExchangeFileOperations(); }
+    static FileOperations Real() { return SystemFileOperations(); }
+    static FileOperations WithFailingWrites() {
+        FileOperations io = Real();
+        io.write = &Write;
+        io.flush = &Flush;
+        io.close = &Close;
+        return io;
+    }
 
     static inline WriteFault fault_ = WriteFault::ShortWrite;
+    ScopedFileOperations replaced_;
 };
 
 // A batch cut short would make the schematic tool run half a command: it is

@@ -2,8 +2,7 @@
 // applied to the reference host.
 #include <gtest/gtest.h>
 
-#include "fsutil/UniqueResource.h"
-#include "messaging/ExchangeFileOperations.h"
+#include "base/UniqueResource.h"
 #include "messaging/IncomingProgress.h"
 #include "tests/messaging/MessagingFixture.h"
 #include "tests/support/ChildProcess.h"
@@ -20,8 +19,8 @@ protected:
         document->layout.ClearCalls();
         WriteIncoming(text);
         EXPECT_EQ(reader->ReadIncoming(), expectedResult);
-        EXPECT_FALSE(FileExists(exchange.inFilePath));
-        EXPECT_FALSE(reader->applyingIncoming);
+        EXPECT_FALSE(FileExists(link.exchange.inFilePath));
+        EXPECT_FALSE(link.applyingIncoming);
         return document->layout.calls;
     }
 };
@@ -142,14 +141,14 @@ TEST_F(IncomingReaderTest, MessageAppendedWhileTheFileIsAppliedIsApplied) {
         WriteIncoming("instance S I1\n");
         UniqueHandle writer;
         if (c.heldByAWriter) {
-            writer.Reset(::CreateFileA(exchange.inFilePath.c_str(), FILE_APPEND_DATA,
+            writer.Reset(::CreateFileA(link.exchange.inFilePath.c_str(), FILE_APPEND_DATA,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
             ASSERT_TRUE(writer);
         }
         document->onCall = [&](const std::string& call) {
             if (call != "SelectInstance I1") return;
-            const UniqueHandle byName(::CreateFileA(exchange.inFilePath.c_str(), FILE_APPEND_DATA,
+            const UniqueHandle byName(::CreateFileA(link.exchange.inFilePath.c_str(), FILE_APPEND_DATA,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
             DWORD written = 0;
@@ -163,7 +162,7 @@ TEST_F(IncomingReaderTest, MessageAppendedWhileTheFileIsAppliedIsApplied) {
         document->layout.ClearCalls();
         EXPECT_TRUE(reader->ReadIncoming());
         EXPECT_EQ(document->layout.calls, c.secondTick);
-        EXPECT_FALSE(FileExists(exchange.inFilePath));
+        EXPECT_FALSE(FileExists(link.exchange.inFilePath));
     }
 }
 
@@ -182,10 +181,10 @@ TEST_F(IncomingReaderTest, OddBytesAreReadAsTheyStand) {
 // Without a link nothing is read, whatever the exchange paths hold.
 TEST_F(IncomingReaderTest, NothingIsReadWithoutALink) {
     WriteIncoming("instance S U1\n");
-    exchange.resolved = false;
+    link.exchange.resolved = false;
     EXPECT_TRUE(reader->ReadIncoming());
     EXPECT_TRUE(document->layout.calls.empty());
-    EXPECT_TRUE(FileExists(exchange.inFilePath));
+    EXPECT_TRUE(FileExists(link.exchange.inFilePath));
 }
 
 // An incoming file that cannot be taken away (renamed) or deleted for real is
@@ -214,7 +213,7 @@ TEST_F(IncomingReaderTest, FileThatCannotBeTakenAwayOrDeletedIsAppliedOnce) {
         WriteIncoming("net S GND\n");
         UniqueHandle holder;
         if (c.access != 0) {
-            holder.Reset(::CreateFileA(exchange.inFilePath.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+            holder.Reset(::CreateFileA(link.exchange.inFilePath.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
             ASSERT_TRUE(holder);
         } else {
@@ -255,7 +254,7 @@ TEST_F(IncomingReaderTest, FileThatCannotBeTakenAwayOrDeletedIsAppliedOnce) {
 TEST_F(IncomingReaderTest, TakenFilesOfEndedProcessesAreDiscardedAtLinkStart) {
     LockHolders holders;
     ASSERT_TRUE(holders.Ready(10000));
-    const auto taken = [&](DWORD processId) { return TakenIncomingFileName(exchange.inFilePath, processId); };
+    const auto taken = [&](DWORD processId) { return TakenIncomingFileName(link.exchange.inFilePath, processId); };
     for (const DWORD processId : {holders.ended.Id(), holders.live.Id(), ::GetCurrentProcessId()}) {
         WriteFileText(taken(processId), "instance S STALE\n");
     }

@@ -13,6 +13,7 @@
 #include "coordination/ExchangeDirectory.h"
 #include "messaging/CommandChannel.h"
 #include "messaging/IncomingReader.h"
+#include "messaging/LinkState.h"
 #include "messaging/SelectionTranslator.h"
 #include "refhost/ReferenceDocument.h"
 #include "tests/support/ScratchDirectory.h"
@@ -30,10 +31,10 @@ protected:
     void MakeMessaging();
     // Points the link at an exchange directory (ending in a backslash).
     void UseExchange(const std::string& directory);
-    std::string Outgoing() const { return ReadFileBytes(exchange.outFilePath); }
-    bool OutgoingExists() const { return FileExists(exchange.outFilePath); }
-    void RemoveOutgoing() const { std::remove(exchange.outFilePath.c_str()); }
-    void WriteIncoming(const std::string& text) const { WriteFileText(exchange.inFilePath, text); }
+    std::string Outgoing() const { return ReadFileBytes(link.exchange.outFilePath); }
+    bool OutgoingExists() const { return FileExists(link.exchange.outFilePath); }
+    void RemoveOutgoing() const { std::remove(link.exchange.outFilePath.c_str()); }
+    void WriteIncoming(const std::string& text) const { WriteFileText(link.exchange.inFilePath, text); }
 
     static constexpr std::int64_t kStartTime = 1'000'000;
     static void SetTime(std::int64_t seconds) { ManualClock::Set(seconds); }
@@ -46,23 +47,21 @@ protected:
     ScopedEnvironment loggingVariable{"TLK_ENABLE_VANTIK_LOG", nullptr};
     ScratchDirectory scratch;
     ComPtr<refhost::ReferenceDocument> document;
-    IHostDocument* hostDocument = nullptr;
-    ExchangeLocation exchange;
+    // The link's state, as a tool object owns it.
+    LinkState link;
     std::string exchangeDirectory;  // ends in a backslash
-    std::string toolName = "Design Ostrine";
 
     CommandChannel* channel = nullptr;
     SelectionTranslator* translator = nullptr;
     IncomingReader* reader = nullptr;
 
 private:
-    // The three know one another as the members of a link's tool object do.
+    // The three share the link's state as the members of a link's tool object do.
     struct Wiring {
-        Wiring(IHostDocument* const& document, const ExchangeLocation& exchange, const std::string& toolName,
-               bool loggingEnabled, SchematicEndHandler schematicEnded)
-            : channel(exchange, loggingEnabled),
-              translator(document, channel, reader),
-              reader(document, exchange, toolName, channel, translator, schematicEnded) {}
+        Wiring(LinkState& link, bool loggingEnabled, SchematicEndHandler schematicEnded)
+            : channel(link, loggingEnabled),
+              translator(link, channel),
+              reader(link, channel, translator, schematicEnded) {}
         CommandChannel channel;
         SelectionTranslator translator;
         IncomingReader reader;

@@ -157,7 +157,7 @@ TEST_F(SelectionTranslationTest, SelectionsWhileApplyingIncomingMessagesAreNotSe
     layout().selectedNets = {"GND"};
     layout().selectedPins = {"U7-12"};
     SetTime(2'000'000);
-    reader->applyingIncoming = true;
+    link.applyingIncoming = true;
     translator->SendSelectedComponents();
     translator->SendSelectedNets();
     translator->SendSelectedPins();

@@ -2,7 +2,7 @@
 
 #include <io.h>
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 #include "tests/support/TestFiles.h"
 
 #include <vector>

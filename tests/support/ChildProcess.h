@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 
 namespace vantik::test {
 

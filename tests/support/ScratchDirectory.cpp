@@ -12,8 +12,9 @@
 #include <memory>
 #include <optional>
 
+#include "base/CurrentDirectory.h"
+#include "base/UniqueResource.h"
 #include "fsutil/PathChecks.h"
-#include "fsutil/UniqueResource.h"
 #include "tests/support/TestFiles.h"
 
 namespace vantik::test {
@@ -172,7 +173,7 @@ void Fill(const std::string& directory) {
 }  // namespace
 
 ScratchDirectory::ScratchDirectory() {
-    const std::string base = CurrentDirectory() + "\\fsutil_scratch\\";
+    const std::string base = CurrentDirectory().value_or("") + "\\fsutil_scratch\\";
     CreateDirectoryA(base.c_str(), nullptr);
     root_ = base + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "\\";
     RemoveScratchTree(root_);

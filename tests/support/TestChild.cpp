@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "fsutil/UniqueResource.h"
+#include "base/UniqueResource.h"
 
 namespace {
 

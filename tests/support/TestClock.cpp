@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "fsutil/Clock.h"
+#include "base/Clock.h"
 
 namespace vantik::test {
 namespace {
@@ -24,22 +24,14 @@ void FastPause(unsigned milliseconds) { ::Sleep(milliseconds); }
 
 }  // namespace
 
-ManualClock::ManualClock(std::int64_t start) {
-    Set(start);
-    ClockSource() = Clock{&ManualNow, &ManualPause};
-}
-
-ManualClock::~ManualClock() { ClockSource() = SystemClock(); }
+ManualClock::ManualClock(std::int64_t start) : clock_(Clock{&ManualNow, &ManualPause}) { Set(start); }
 
 void ManualClock::Set(std::int64_t seconds) { manualSeconds = seconds; }
 
-FastClock::FastClock(int factor) {
+FastClock::FastClock(int factor) : clock_(Clock{&FastNow, &FastPause}) {
     fastFactor = factor;
     fastStartTicks = ::GetTickCount64();
     fastStartSeconds = SystemClock().now();
-    ClockSource() = Clock{&FastNow, &FastPause};
 }
-
-FastClock::~FastClock() { ClockSource() = SystemClock(); }
 
 }  // namespace vantik::test

@@ -1,7 +1,9 @@
 #pragma once
 // Clocks a test puts in place of the machine's, for the add-in's code linked
-// into the test program; the machine's clock comes back when they go.
+// into the test program; the clock they found comes back when they go.
 #include <cstdint>
+
+#include "tests/support/ScopedReplacement.h"
 
 namespace vantik::test {
 
@@ -10,11 +12,11 @@ namespace vantik::test {
 class ManualClock {
 public:
     explicit ManualClock(std::int64_t start);
-    ~ManualClock();
-    ManualClock(const ManualClock&) = delete;
-    ManualClock& operator=(const ManualClock&) = delete;
 
     static void Set(std::int64_t seconds);
+
+private:
+    ScopedClock clock_;
 };
 
 // Runs factor times as fast as the machine's and pauses for real: what waits
@@ -23,9 +25,9 @@ public:
 class FastClock {
 public:
     explicit FastClock(int factor);
-    ~FastClock();
-    FastClock(const FastClock&) = delete;
-    FastClock& operator=(const FastClock&) = delete;
+
+private:
+    ScopedClock clock_;
 };
 
 }  // namespace vantik::test

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fsutil/Environment.h"
+#include "base/CurrentDirectory.h"
+#include "base/Environment.h"
+#include "base/UniqueResource.h"
 #include "fsutil/FileText.h"
-#include "fsutil/UniqueResource.h"
+#include "fsutil/PathResolution.h"
 
 namespace vantik::test {
 namespace {
@@ -33,13 +35,7 @@ ScopedEnvironment::ScopedEnvironment(std::string name, const char* value) : name
 
 ScopedEnvironment::~ScopedEnvironment() { SetVariable(name_, hadValue_ ? oldValue_.c_str() : nullptr); }
 
-std::string CurrentDirectory() {
-    char buffer[MAX_PATH * 4] = {};
-    const DWORD length = ::GetCurrentDirectoryA(sizeof buffer, buffer);
-    return length < sizeof buffer ? std::string(buffer, length) : std::string();
-}
-
-ScopedCurrentDirectory::ScopedCurrentDirectory() : previous_(CurrentDirectory()) {}
+ScopedCurrentDirectory::ScopedCurrentDirectory() : previous_(CurrentDirectory().value_or("")) {}
 
 ScopedCurrentDirectory::~ScopedCurrentDirectory() { ::SetCurrentDirectoryA(previous_.c_str()); }
 
@@ -103,21 +99,7 @@ std::string WinePathOfHostPath(const std::string& hostPath) {
     return path;
 }
 
-std::string HostPathOfWinePath(const std::string& winePath) {
-    using ToUnix = char*(CDECL*)(const wchar_t*);
-    auto toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (toUnix == nullptr) return "";
-    std::wstring wide(winePath.size() + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, winePath.c_str(), -1, wide.data(),
-                                           static_cast<int>(wide.size()));
-    if (length == 0) return "";
-    char* unixName = toUnix(wide.c_str());
-    if (unixName == nullptr) return "";
-    std::string result(unixName);
-    HeapFree(GetProcessHeap(), 0, unixName);
-    return result;
-}
+std::string HostPathOfWinePath(const std::string& winePath) { return UnixPathOf(winePath).value_or(""); }
 
 std::vector<std::string> Lines(const std::string& bytes) {
     std::vector<std::string> lines;

@@ -23,9 +23,6 @@ private:
     std::string oldValue_;
 };
 
-// The process's current directory, without a trailing backslash.
-std::string CurrentDirectory();
-
 // Puts the current directory back at the end: the scratch directories of later
 // tests are made under it, and the launcher changes it.
 class ScopedCurrentDirectory {

@@ -1,4 +1,4 @@
-#include "fsutil/Environment.h"
+#include "base/Environment.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "fsutil/Clock.h"
+#include "base/Clock.h"
 
 #include <windows.h>
 
