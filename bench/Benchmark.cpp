@@ -196,7 +196,7 @@ const SendKind kSendKinds[] = {
 
 void Sends(BenchLink& bench, const SendKind& kind) {
     std::printf("Send of the selected %s:\n", kind.name);
-    std::printf("    %7s %12s %12s %7s %12s %7s\n", "size", "send", "host calls", "ratio", "one write", "growth");
+    std::printf("    %7s %12s %12s %12s %7s %7s\n", "size", "send", "host calls", "one write", "ratio", "growth");
     refhost::HostLayout& layout = bench.document->layout;
     const std::string written = bench.directory + "bench-write";
     double previous = 0;
@@ -212,14 +212,15 @@ void Sends(BenchLink& bench, const SendKind& kind) {
         const std::string bytes = ReadAll(bench.tool->link.exchange.outFilePath);
         const double hostCalls = BestSeconds(3, prepare, [&] { kind.hostCalls(bench.document->Document()); });
         const double write = BestSeconds(3, [&] { std::remove(written.c_str()); }, [&] { WriteAll(written, bytes); });
-        std::printf("    %7d %9.2f ms %9.2f ms %7.2f %9.2f ms", size, send * 1e3, hostCalls * 1e3, send / hostCalls,
-                    write * 1e3);
+        // What a send must do in any case: its host calls and one create-write-close of its bytes.
+        std::printf("    %7d %9.2f ms %9.2f ms %9.2f ms %7.2f", size, send * 1e3, hostCalls * 1e3, write * 1e3,
+                    send / (hostCalls + write));
         if (previous > 0) std::printf(" %7.1f", send / previous);
         std::printf("\n");
         previous = send;
     }
     std::remove(written.c_str());
-    std::printf("    (goals: ratio to the host calls <= 1.5, growth <= 11)\n\n");
+    std::printf("    (ratio: the send to the host calls and one write; goals: ratio <= 1.2, growth <= 11)\n\n");
 }
 
 // The host's own part of applying "instance S" lines: its selection calls and
@@ -238,7 +239,7 @@ void HostCallsOfAnIncomingFile(BenchLink& bench, int size) {
 
 void IncomingFiles(BenchLink& bench) {
     std::printf("Reading an incoming file of \"instance S\" lines (the host answers each with its event):\n");
-    std::printf("    %7s %12s %12s %7s %12s %7s\n", "size", "read", "host calls", "ratio", "one read", "growth");
+    std::printf("    %7s %12s %12s %12s %7s %7s\n", "size", "read", "host calls", "one read", "ratio", "growth");
     bench.document->layout = refhost::SampleLayout();
     const std::string& path = bench.tool->link.exchange.inFilePath;
     double previous = 0;
@@ -253,8 +254,9 @@ void IncomingFiles(BenchLink& bench) {
         const double hostCalls = BestSeconds(3, prepare, [&] { HostCallsOfAnIncomingFile(bench, size); });
         const double plainRead = BestSeconds(3, prepare, [&] { ReadAll(path); });
         std::remove(path.c_str());
-        std::printf("    %7d %9.2f ms %9.2f ms %7.2f %9.2f ms", size, read * 1e3, hostCalls * 1e3, read / hostCalls,
-                    plainRead * 1e3);
+        // What a read must do in any case: the host calls and one read of the file.
+        std::printf("    %7d %9.2f ms %9.2f ms %9.2f ms %7.2f", size, read * 1e3, hostCalls * 1e3, plainRead * 1e3,
+                    read / (hostCalls + plainRead));
         if (previous > 0) std::printf(" %7.1f", read / previous);
         std::printf("\n");
         previous = read;
@@ -263,7 +265,7 @@ void IncomingFiles(BenchLink& bench) {
     const double oneLine = BestSeconds(5, [&] { WriteAll(path, "instance S I00000001\r\n"); },
                                        [&] { bench.tool->reader.ReadIncoming(); });
     std::printf("    a file of one line: %.2f ms\n", oneLine * 1e3);
-    std::printf("    (goals: ratio to the host calls <= 2, growth <= 11)\n");
+    std::printf("    (ratio: the read to the host calls and one read; goals: ratio <= 1.2, growth <= 11)\n");
 }
 
 // What an earlier run left.
