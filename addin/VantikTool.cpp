@@ -45,12 +45,38 @@ void ArmPollTimer() {
     StopPollTimer();
     SetPollTimer();
 }
+
+bool tickRunning = false;
+bool tickWanted = false;
+
+// The work of a tick, for the timer and the early tick alike. A tick that a
+// host call lets in meanwhile is not run inside the running one: that one
+// works once more when it is through. False once the schematic tool has ended.
+bool RunTick(VantikTool& tool) {
+    if (tickRunning) {
+        tickWanted = true;
+        return true;
+    }
+    tickRunning = true;
+    bool goOn = true;
+    do {
+        tickWanted = false;
+        // A tick that fails half-way ends there; the polling goes on.
+        Guarded([&] {
+            tool.channel.SendCommand(std::string());
+            goOn = tool.reader.ReadIncoming();
+        });
+    } while (goOn && tickWanted && currentTool == &tool);
+    tickRunning = false;
+    return goOn;
+}
 }  // namespace
 
 VantikTool::VantikTool()
     : channel(link, ReadEnvironmentVariable(kLoggingVariable).has_value()),
       translator(link, channel),
       reader(link, channel, translator, &SchematicEnded),
+      watcher(ReadEnvironmentVariable(kNotifyVariable).has_value(), &EarlyTick),
       sink_(*this) {}
 
 HRESULT VantikTool::FinalConstruct() {
@@ -84,6 +110,7 @@ STDMETHODIMP VantikTool::StartLink(IHostDocument* document, BSTR designDirectory
 
 HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectoryText, VARIANT_BOOL launch) {
     if (!document) return E_FAIL;
+    watcher.Stop();
     link.hostDocument = document;
     ConnectEvents(document);
     StoreDesignDirectory(designDirectoryText);
@@ -104,6 +131,7 @@ HRESULT VantikTool::StartLinkSteps(IHostDocument* document, BSTR designDirectory
         return E_FAIL;
     }
     ArmPollTimer();
+    watcher.Start(link.exchange.exchangeDirectory);
     return S_OK;
 }
 
@@ -224,21 +252,26 @@ void PollStep(UINT_PTR timerId) {
         pollTimerId = 0;
         return;
     }
-    // A tick that fails half-way ends there; the polling goes on.
-    bool goOn = true;
-    Guarded([&] {
-        tool->channel.SendCommand(std::string());
-        goOn = tool->reader.ReadIncoming();
-    });
+    const bool goOn = RunTick(*tool);
     // The host may have closed the document (event 3) or ended or restarted the
     // link while this tick called it; then the timer stays as that left it.
     // The tick's own timer is already gone.
     if (goOn && pollTimerId == timerId) SetPollTimer();
 }
 
+// The one-second chain goes on as it was: an early tick only comes sooner.
+void EarlyTick(ExchangeChanges changes) {
+    Guarded([&] {
+        VantikTool* tool = currentTool;
+        if (tool && CallsForEarlyTick(changes, !tool->channel.pendingCommands.empty())) RunTick(*tool);
+    });
+}
+
 void StopPollTimer() {
     if (pollTimerId != 0) ::KillTimer(nullptr, pollTimerId);
     pollTimerId = 0;
+    // The early tick goes with the chain it hurries.
+    if (currentTool) currentTool->watcher.Stop();
 }
 
 }  // namespace vantik

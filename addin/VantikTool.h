@@ -10,6 +10,7 @@
 
 #include "HostInterfaces.h"
 #include "VantikToolSX.h"
+#include "addin/ExchangeWatcher.h"
 #include "addin/HostEventSink.h"
 #include "com/ComObject.h"
 #include "com/TypeInfoDispatch.h"
@@ -69,6 +70,8 @@ public:
     CommandChannel channel;
     SelectionTranslator translator;
     IncomingReader reader;
+    // The early tick, while the poll timer runs.
+    ExchangeWatcher watcher;
 
     HostEventSink& EventSink() { return sink_; }
 
@@ -94,8 +97,10 @@ extern UINT_PTR pollTimerId;
 extern bool terminatedBySchematic;
 
 void CALLBACK PollTick(HWND window, UINT message, UINT_PTR timerId, DWORD time);
-// One tick's work, as the timer callback does it.
+// One tick, as the timer callback does it.
 void PollStep(UINT_PTR timerId);
+// The tick's work at once, when the schematic tool wrote or took an exchange file.
+void EarlyTick(ExchangeChanges changes);
 void StopPollTimer();
 
 }  // namespace vantik

@@ -8,29 +8,28 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "addin/VantikTool.h"
+#include "bench/BenchLink.h"
+#include "bench/Latency.h"
 #include "base/UniqueResource.h"
-#include "com/Bstr.h"
 #include "refhost/HostSession.h"
-#include "refhost/ReferenceDocument.h"
 
 using namespace vantik;
+using namespace vantik::bench;
 
 namespace {
 
 constexpr int kFilesInExchangeDirectory = 10000;
 
 double Seconds(const std::function<void()>& work) {
-    LARGE_INTEGER start, end, frequency;
-    ::QueryPerformanceCounter(&start);
+    const LONGLONG start = ClockTicks();
     work();
-    ::QueryPerformanceCounter(&end);
-    ::QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return TicksToSeconds(ClockTicks() - start);
 }
 
 // The best of a few runs: the figure least disturbed by the rest of the machine.
@@ -63,32 +62,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     if (file) std::fwrite(bytes.data(), 1, bytes.size(), file.Get());
 }
 
-// goal may be null: a ratio for reading only.
-void PrintRatio(const char* what, double measured, double baseline, const char* goal) {
-    std::printf("    %-58s x%.2f", what, measured / baseline);
-    if (goal != nullptr) std::printf("   (goal %s)", goal);
-    std::printf("\n");
-}
-
-struct Bench {
-    std::string directory;  // the exchange directory, ending in a backslash
-    ComPtr<refhost::ReferenceDocument> document = refhost::ReferenceDocument::Create(refhost::SampleLayout());
-    ComPtr<IHostToolLink> link;
-    vantik::VantikTool* tool = nullptr;
-
-    explicit Bench(const std::string& exchange) : directory(exchange + "\\") {
-        CreateComInstance<vantik::VantikTool>(IID_IHostToolLink, link.PutVoid());
-        tool = static_cast<vantik::VantikTool*>(link.Get());
-        link->StartLink(document->Document(), Bstr::FromAnsi(exchange).Get(), VARIANT_FALSE);
-    }
-    ~Bench() {
-        link->EndLink();
-        document->DropConnections();
-        std::remove(tool->link.exchange.outFilePath.c_str());
-    }
-};
-
-void IdleTick(const Bench& bench, int filesBeside) {
+void IdleTick(const BenchLink& bench, int filesBeside) {
     constexpr int kTicks = 500;
     const std::string outgoing = bench.tool->link.exchange.outFilePath;
     const std::string incoming = bench.tool->link.exchange.inFilePath;
@@ -220,9 +194,9 @@ const SendKind kSendKinds[] = {
      [](SelectionTranslator& translator) { translator.SendSelectedPins(); }, &RawPinCalls},
 };
 
-void Sends(Bench& bench, const SendKind& kind) {
+void Sends(BenchLink& bench, const SendKind& kind) {
     std::printf("Send of the selected %s:\n", kind.name);
-    std::printf("    %7s %12s %12s %7s %12s %7s\n", "size", "send", "host calls", "ratio", "one write", "growth");
+    std::printf("    %7s %12s %12s %12s %7s %7s\n", "size", "send", "host calls", "one write", "ratio", "growth");
     refhost::HostLayout& layout = bench.document->layout;
     const std::string written = bench.directory + "bench-write";
     double previous = 0;
@@ -238,19 +212,20 @@ void Sends(Bench& bench, const SendKind& kind) {
         const std::string bytes = ReadAll(bench.tool->link.exchange.outFilePath);
         const double hostCalls = BestSeconds(3, prepare, [&] { kind.hostCalls(bench.document->Document()); });
         const double write = BestSeconds(3, [&] { std::remove(written.c_str()); }, [&] { WriteAll(written, bytes); });
-        std::printf("    %7d %9.2f ms %9.2f ms %7.2f %9.2f ms", size, send * 1e3, hostCalls * 1e3, send / hostCalls,
-                    write * 1e3);
+        // What a send must do in any case: its host calls and one create-write-close of its bytes.
+        std::printf("    %7d %9.2f ms %9.2f ms %9.2f ms %7.2f", size, send * 1e3, hostCalls * 1e3, write * 1e3,
+                    send / (hostCalls + write));
         if (previous > 0) std::printf(" %7.1f", send / previous);
         std::printf("\n");
         previous = send;
     }
     std::remove(written.c_str());
-    std::printf("    (goals: ratio to the host calls <= 1.5, growth <= 11)\n\n");
+    std::printf("    (ratio: the send to the host calls and one write; goals: ratio <= 1.2, growth <= 11)\n\n");
 }
 
 // The host's own part of applying "instance S" lines: its selection calls and
 // the selection events they fire into the add-in, which ignores them meanwhile.
-void HostCallsOfAnIncomingFile(Bench& bench, int size) {
+void HostCallsOfAnIncomingFile(BenchLink& bench, int size) {
     IHostDocument* document = bench.document->Document();
     bench.tool->link.applyingIncoming = true;
     document->BeginUpdate();
@@ -262,9 +237,9 @@ void HostCallsOfAnIncomingFile(Bench& bench, int size) {
     bench.tool->link.applyingIncoming = false;
 }
 
-void IncomingFiles(Bench& bench) {
+void IncomingFiles(BenchLink& bench) {
     std::printf("Reading an incoming file of \"instance S\" lines (the host answers each with its event):\n");
-    std::printf("    %7s %12s %12s %7s %12s %7s\n", "size", "read", "host calls", "ratio", "one read", "growth");
+    std::printf("    %7s %12s %12s %12s %7s %7s\n", "size", "read", "host calls", "one read", "ratio", "growth");
     bench.document->layout = refhost::SampleLayout();
     const std::string& path = bench.tool->link.exchange.inFilePath;
     double previous = 0;
@@ -279,8 +254,9 @@ void IncomingFiles(Bench& bench) {
         const double hostCalls = BestSeconds(3, prepare, [&] { HostCallsOfAnIncomingFile(bench, size); });
         const double plainRead = BestSeconds(3, prepare, [&] { ReadAll(path); });
         std::remove(path.c_str());
-        std::printf("    %7d %9.2f ms %9.2f ms %7.2f %9.2f ms", size, read * 1e3, hostCalls * 1e3, read / hostCalls,
-                    plainRead * 1e3);
+        // What a read must do in any case: the host calls and one read of the file.
+        std::printf("    %7d %9.2f ms %9.2f ms %9.2f ms %7.2f", size, read * 1e3, hostCalls * 1e3, plainRead * 1e3,
+                    read / (hostCalls + plainRead));
         if (previous > 0) std::printf(" %7.1f", read / previous);
         std::printf("\n");
         previous = read;
@@ -289,7 +265,7 @@ void IncomingFiles(Bench& bench) {
     const double oneLine = BestSeconds(5, [&] { WriteAll(path, "instance S I00000001\r\n"); },
                                        [&] { bench.tool->reader.ReadIncoming(); });
     std::printf("    a file of one line: %.2f ms\n", oneLine * 1e3);
-    std::printf("    (goals: ratio to the host calls <= 2, growth <= 11)\n");
+    std::printf("    (ratio: the read to the host calls and one read; goals: ratio <= 1.2, growth <= 11)\n");
 }
 
 // What an earlier run left.
@@ -311,7 +287,16 @@ void FillWithFiles(const std::string& directory) {
 
 }  // namespace
 
-int main() {
+// vantik_bench.exe [--latency-messages N]: N messages each way for the
+// latencies (200 unless given; 0 leaves them out).
+int main(int argc, char** argv) {
+    int latencyMessages = 200;
+    if (argc == 3 && std::strcmp(argv[1], "--latency-messages") == 0) {
+        latencyMessages = std::atoi(argv[2]);
+    } else if (argc != 1) {
+        std::fprintf(stderr, "usage: vantik_bench.exe [--latency-messages N]\n");
+        return 2;
+    }
     ::CoInitialize(nullptr);
     refhost::RegisterHostTypeLibrary();
     char current[MAX_PATH] = {};
@@ -322,7 +307,7 @@ int main() {
     ::SetEnvironmentVariableA("TLK_SX_XPROBE_DIR", nullptr);
     ::SetEnvironmentVariableA("TLK_ENABLE_VANTIK_LOG", nullptr);
     {
-        Bench bench(directory);
+        BenchLink bench(directory);
         if (pollTimerId == 0) {
             std::fprintf(stderr, "the link did not start in %s\n", directory.c_str());
             return 1;
@@ -333,6 +318,10 @@ int main() {
         for (const SendKind& kind : kSendKinds) Sends(bench, kind);
         IncomingFiles(bench);
         IdleTick(bench, 0);
+    }
+    if (latencyMessages > 0) MeasureLatencies(directory, latencyMessages);
+    {
+        BenchLink bench(directory);
         FillWithFiles(directory);
         IdleTick(bench, kFilesInExchangeDirectory);
     }

@@ -1,9 +1,12 @@
 // Soak: the add-in as an installed host meets it, created by its registration
 // in the reference host, through many link starts and ends and many poll ticks
-// that apply incoming files. The process's handles and committed memory are
-// taken once the first rounds have filled every cache and again at the end; a
-// handle or a few bytes kept per round shows there as growth, and the program
-// then exits 1. Nothing here is timed.
+// that apply incoming files, once as it runs by default and once with the early
+// tick (VANTIK_XPROBE_NOTIFY set, a new tool object). The process's handles and
+// committed memory are taken once the first rounds have filled every cache and
+// again at the end; a handle or a few bytes kept per round shows there as
+// growth, and the program then exits 1. Every link start and end also counts
+// the add-in's own threads and message-only windows: the early tick's watching
+// while linked, nothing once the link has ended. Nothing here is timed.
 //
 //   vantik_soak.exe [--cycles N] [--ticks N] DESIGN_DIRECTORY
 #include <windows.h>
@@ -18,7 +21,9 @@
 #include "base/UniqueResource.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
+#include "coordination/ExchangeDirectory.h"
 #include "refhost/HostSession.h"
+#include "refhost/ProcessFootprint.h"
 #include "refhost/ReferenceDocument.h"
 
 using namespace vantik;
@@ -26,8 +31,6 @@ using namespace vantik;
 namespace {
 
 constexpr DWORD kTickPatienceMilliseconds = 5000;
-// Handle values are small multiples of four; no process here holds more.
-constexpr ULONG_PTR kHighestProbedHandle = 0x40000;
 // The heap hands out committed memory in steps; growth below one step is not
 // a leak that the rounds could show.
 constexpr SIZE_T kCommitSlackBytes = 64 * 1024;
@@ -37,16 +40,6 @@ struct Footprint {
     SIZE_T commitBytes = 0;
     std::size_t heapBytes = 0;  // in blocks handed out, over every heap of the process
 };
-
-// Wine answers 0 for the process's handle count, so each value is asked about.
-std::size_t CountOpenHandles() {
-    std::size_t count = 0;
-    for (ULONG_PTR value = 4; value < kHighestProbedHandle; value += 4) {
-        DWORD flags = 0;
-        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-    }
-    return count;
-}
 
 // Commit moves in whole pages and only when a heap runs out of room; the
 // blocks in use show a leak of a few bytes a round long before that.
@@ -69,7 +62,7 @@ Footprint TakeFootprint() {
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof counters;
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
-    return {CountOpenHandles(), counters.PagefileUsage, HeapBytesInUse()};
+    return {refhost::CountOwnOpenHandles(), counters.PagefileUsage, HeapBytesInUse()};
 }
 
 bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -96,16 +89,21 @@ std::string IncomingBatch(int round) {
 
 class Soak {
 public:
-    explicit Soak(const std::string& designDirectory)
+    Soak(const std::string& designDirectory, bool notify)
         : designDirectory_(designDirectory),
           outgoing_(designDirectory + "\\ly_to_sx_pipe"),
-          incoming_(designDirectory + "\\sx_to_ly_pipe") {}
+          incoming_(designDirectory + "\\sx_to_ly_pipe"),
+          notify_(notify) {}
 
+    // The variable is read as the tool object is made.
     bool Create() {
+        ::SetEnvironmentVariableA(kNotifyVariable, notify_ ? "1" : nullptr);
         const HRESULT status = refhost::CreateTool(kAddinProgId, link_);
         if (FAILED(status)) std::fprintf(stderr, "soak: no add-in by \"%s\" (0x%08lX); is it registered?\n",
                                          kAddinProgId, static_cast<unsigned long>(status));
-        return SUCCEEDED(status);
+        const std::optional<std::string> server = refhost::RegisteredServerPath(kAddinProgId);
+        addIn_ = server ? ::GetModuleHandleA(server->c_str()) : nullptr;
+        return SUCCEEDED(status) && addIn_ != nullptr;
     }
 
     // A link started and ended with a selection of each layout kind in between,
@@ -136,15 +134,21 @@ public:
         const HRESULT status =
             link_->StartLink(document_->Document(), Bstr::FromAnsi(designDirectory_).Get(), VARIANT_FALSE);
         if (FAILED(status)) std::fprintf(stderr, "soak: link start refused (0x%08lX)\n", static_cast<unsigned long>(status));
+        const std::size_t expected = notify_ ? 1 : 0;
+        CountWatching(expected, expected);
         return SUCCEEDED(status);
     }
 
     bool EndLink() {
         const HRESULT status = link_->EndLink();
+        CountWatching(0, 0);
         TakeOutgoing();
         ForgetHostCalls();
         return SUCCEEDED(status);
     }
+
+    // Link starts and ends whose count of the add-in's threads or windows was not as expected.
+    int UnexpectedWatching() const { return unexpectedWatching_; }
 
 private:
     void SendLayoutSelections() {
@@ -156,6 +160,12 @@ private:
 
     void TakeOutgoing() { ::DeleteFileA(outgoing_.c_str()); }
 
+    // The add-in's own threads and message-only windows.
+    void CountWatching(std::size_t threads, std::size_t windows) {
+        unexpectedWatching_ += refhost::CountThreadsStartedIn(addIn_) != threads ||
+                               refhost::CountMessageOnlyWindowsOf(addIn_) != windows;
+    }
+
     // The host's record of calls is the host's memory, not the add-in's: it
     // goes, room and all, after every round.
     void ForgetHostCalls() { document_->layout.calls = {}; }
@@ -163,6 +173,9 @@ private:
     std::string designDirectory_;
     std::string outgoing_;
     std::string incoming_;
+    bool notify_;
+    HMODULE addIn_ = nullptr;
+    int unexpectedWatching_ = 0;
     ComPtr<refhost::ReferenceDocument> document_ = refhost::ReferenceDocument::Create(SelectedLayout());
     ComPtr<IHostToolLink> link_;
 
@@ -202,41 +215,44 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 // The first tenth of each kind of round warms up; the rest is measured.
-int RunSoak(const Options& options) {
-    Soak soak(options.designDirectory);
-    if (!soak.Create()) return 1;
+bool RunSoak(const Options& options, bool notify) {
+    Soak soak(options.designDirectory, notify);
+    if (!soak.Create()) return false;
     const int warmCycles = options.cycles / 10 + 1;
     const int warmTicks = options.ticks / 10 + 1;
     Footprint before;
     for (int cycle = 0; cycle < options.cycles; ++cycle) {
-        if (!soak.LinkCycle()) return 1;
+        if (!soak.LinkCycle()) return false;
         if (cycle + 1 == warmCycles) {
-            if (!soak.StartLink()) return 1;
+            if (!soak.StartLink()) return false;
             for (int tick = 0; tick < warmTicks; ++tick) {
-                if (!soak.TickWithIncomingFile(tick)) return 1;
+                if (!soak.TickWithIncomingFile(tick)) return false;
             }
-            if (!soak.EndLink()) return 1;
+            if (!soak.EndLink()) return false;
             before = TakeFootprint();
         }
     }
-    if (!soak.StartLink()) return 1;
+    if (!soak.StartLink()) return false;
     for (int tick = 0; tick < options.ticks - warmTicks; ++tick) {
-        if (!soak.TickWithIncomingFile(tick)) return 1;
+        if (!soak.TickWithIncomingFile(tick)) return false;
     }
-    if (!soak.EndLink()) return 1;
+    if (!soak.EndLink()) return false;
     const Footprint after = TakeFootprint();
 
-    std::printf("Soak: %d link cycles, %d poll ticks applying incoming files\n", options.cycles, options.ticks);
+    std::printf("Soak, %s: %d link cycles, %d poll ticks applying incoming files\n",
+                notify ? "early tick (VANTIK_XPROBE_NOTIFY set)" : "one-second tick", options.cycles, options.ticks);
     std::printf("    %-16s %12s %12s\n", "", "after warm-up", "at the end");
     const bool handlesGrew = Grew("open handles", before.handles, after.handles, 0);
     const bool commitGrew = Grew("commit (bytes)", before.commitBytes, after.commitBytes, kCommitSlackBytes);
     const bool heapGrew = Grew("heap in use", before.heapBytes, after.heapBytes, 0);
-    if (handlesGrew || commitGrew || heapGrew) {
-        std::printf("soak: FAILED, the process kept %s\n", handlesGrew ? "handles" : "memory");
-        return 1;
+    std::printf("    link starts and ends where the add-in's threads and windows were not %s: %d\n",
+                notify ? "one each while linked and none after" : "none", soak.UnexpectedWatching());
+    if (handlesGrew || commitGrew || heapGrew || soak.UnexpectedWatching() != 0) {
+        std::printf("soak: FAILED, the process kept %s\n",
+                    handlesGrew ? "handles" : soak.UnexpectedWatching() != 0 ? "threads or windows" : "memory");
+        return false;
     }
-    std::printf("soak: passed, nothing grew\n");
-    return 0;
+    return true;
 }
 
 }  // namespace
@@ -250,5 +266,9 @@ int main(int argc, char** argv) {
     refhost::ComApartment apartment;
     refhost::RegisterHostTypeLibrary();
     ::SetEnvironmentVariableA("TLK_SX_XPROBE_DIR", nullptr);
-    return RunSoak(options);
+    for (const bool notify : {false, true}) {
+        if (!RunSoak(options, notify)) return 1;
+    }
+    std::printf("soak: passed, nothing grew\n");
+    return 0;
 }

@@ -21,6 +21,10 @@ constexpr const char* kLocalExchangeFolderName = "sx_xprobe";
 constexpr const char* kLoggingVariable = "TLK_ENABLE_VANTIK_LOG";
 constexpr const char* kIncomingLogName = "LogSX.txt";
 constexpr const char* kOutgoingLogName = "LogLY.txt";
+// While the variable exists, whatever its value, a link also watches the
+// exchange directory and runs the tick's work as soon as the schematic tool
+// writes or takes an exchange file.
+constexpr const char* kNotifyVariable = "VANTIK_XPROBE_NOTIFY";
 
 struct ExchangeLocation {
     std::string exchangeDirectory;  // ends in a backslash once resolved

@@ -149,6 +149,7 @@ struct DoctorReport {
     bool loggingEnabled = false;
     FileReport incomingLog;
     FileReport outgoingLog;
+    bool earlyTickEnabled = false;
 
     ToolHomeReport toolHome;
     ShellReport shell;

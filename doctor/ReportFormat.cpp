@@ -134,9 +134,9 @@ std::string ExchangeFileText(const FileReport& file, bool linkRuns) {
     return FileText(file) + (leftOver ? " (left from an earlier link; the next link start deletes it)" : "");
 }
 
-std::string LoggingText(const DoctorReport& report) {
-    return report.loggingEnabled ? std::string("on (") + kLoggingVariable + " is set)"
-                                 : std::string("off (") + kLoggingVariable + " is not set)";
+// Whether a variable that switches something on, present whatever its value, is set.
+std::string SwitchText(bool on, const char* variable) {
+    return on ? std::string("on (") + variable + " is set)" : std::string("off (") + variable + " is not set)";
 }
 
 std::string LaunchText(const DoctorReport& report, const LaunchJudgement& launch) {
@@ -512,9 +512,10 @@ std::string FormatReportText(const DoctorReport& report) {
                     " s while the link runs: the layout is not reading the schematic tool's messages (is the "
                     "host busy, or does its link use another exchange directory?)");
     }
-    AddLine(text, "logging", LoggingText(report));
+    AddLine(text, "logging", SwitchText(report.loggingEnabled, kLoggingVariable));
     AddLine(text, "log file", FileText(report.incomingLog));
     AddLine(text, "log file", FileText(report.outgoingLog));
+    AddLine(text, "early tick", SwitchText(report.earlyTickEnabled, kNotifyVariable));
     AddLine(text, "launch", LaunchText(report, JudgeLaunch(report)));
     AddLine(text, kToolHomeVariable, ToolHomeText(report.toolHome));
     AddLine(text, "schematic program", ProgramText(report.toolHome));
@@ -549,6 +550,7 @@ std::string FormatReportJson(const DoctorReport& report) {
                .Add("incoming", JsonFile(report.incoming))
                .Add("incomingUntaken", JsonBool(IncomingUntaken(report)))
                .Add("logging", JsonLogging(report))
+               .Add("earlyTick", JsonObject().Add("enabled", JsonBool(report.earlyTickEnabled)).Text())
                .Add("launch", JsonLaunch(report, JudgeLaunch(report)))
                .Add("registration32", JsonRegistration(report.hosts32, false))
                .Add("registration64", JsonRegistration(report.hosts64, true))

@@ -188,6 +188,7 @@ void ExamineExchange(DoctorReport& report, std::uint64_t now) {
     report.loggingEnabled = ReadEnvironmentVariable(kLoggingVariable).has_value();
     report.incomingLog = ExamineFile(kIncomingLogName, directory, now);
     report.outgoingLog = ExamineFile(kOutgoingLogName, directory, now);
+    report.earlyTickEnabled = ReadEnvironmentVariable(kNotifyVariable).has_value();
 }
 
 ToolHomeReport ExamineToolHome(const std::string& toolName) {

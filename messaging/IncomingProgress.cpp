@@ -16,11 +16,12 @@ RecognisedRanges RangesToRecognise(const IncomingProgress& progress) {
 }
 
 std::uint64_t ResumeOffset(const IncomingProgress& progress, const OpenFileState& now, std::string_view beginning,
-                           std::string_view beforeApplied) {
+                           std::string_view beforeApplied, bool writerHoldsIt) {
     const OpenFileState& then = progress.state;
     const bool sameFile = now.volume == then.volume && now.fileIndex == then.fileIndex;
-    // A file that did not grow yet was written to has been written anew.
-    const bool writtenAgain = now.size == then.size && now.lastWritten != then.lastWritten;
+    // A file that did not grow yet was written to has been written anew, once
+    // no write can be halfway through.
+    const bool writtenAgain = !writerHoldsIt && now.size == then.size && now.lastWritten != then.lastWritten;
     const bool onlyGrown = sameFile && now.size >= then.size && now.size >= progress.applied && !writtenAgain;
     if (!onlyGrown || beginning != progress.beginning || beforeApplied != progress.beforeApplied) return 0;
     return progress.applied;

@@ -49,9 +49,10 @@ RecognisedRanges RangesToRecognise(const IncomingProgress& progress);
 // progress's ranges are given: at progress.applied when it is the same file,
 // only grown (or not written at all) since; at its start when it is another
 // file, was cut shorter, was written again at the same size, or its
-// recognised bytes differ.
+// recognised bytes differ. A write in progress may show its time before its
+// bytes, so a file that a writer holds is never taken for one written again.
 std::uint64_t ResumeOffset(const IncomingProgress& progress, const OpenFileState& now, std::string_view beginning,
-                           std::string_view beforeApplied);
+                           std::string_view beforeApplied, bool writerHoldsIt);
 
 // The name under which a process reads an incoming file it took away: the
 // incoming file's path, ".", the process id and ".taken".

@@ -142,12 +142,15 @@ IncomingProgress ProgressOf(HANDLE file, std::uint64_t applied) {
     return progress;
 }
 
-std::uint64_t ResumeAt(HANDLE file, const IncomingProgress& progress) {
+// Where reading goes on in a file seen through `file`; writerHoldsIt tells
+// whether a writer may be halfway through a write meanwhile.
+std::uint64_t ResumeAt(HANDLE file, const std::optional<IncomingProgress>& progress, bool writerHoldsIt) {
+    if (!progress || progress->applied == 0) return 0;
     const std::optional<OpenFileState> now = StateOf(file);
     if (!now) return 0;
-    const RecognisedRanges ranges = RangesToRecognise(progress);
-    return ResumeOffset(progress, *now, ReadRange(file, 0, ranges.beginningSize),
-                        ReadRange(file, ranges.beforeAppliedStart, ranges.beforeAppliedSize));
+    const RecognisedRanges ranges = RangesToRecognise(*progress);
+    return ResumeOffset(*progress, *now, ReadRange(file, 0, ranges.beginningSize),
+                        ReadRange(file, ranges.beforeAppliedStart, ranges.beforeAppliedSize), writerHoldsIt);
 }
 
 std::uint32_t OwnProcessId() { return static_cast<std::uint32_t>(::GetCurrentProcessId()); }
@@ -184,7 +187,15 @@ void IncomingReader::ReadIncomingFile(bool& terminate) {
     }
     if (!taken_ && TakeIncomingFile()) return ReadTakenFile(terminate);
     const UniqueHandle file = OpenForReading(path, kShareEverything);
-    if (file) ApplyFile(file.Get(), inPlace_, true, true, terminate);
+    if (!file) return;
+    std::uint64_t resumeAt = 0;
+    {
+        // Held only this long, an open that denies writing tells, by failing,
+        // that a writer holds the file; while it is open no write is under way.
+        const UniqueHandle unwritten = OpenForReading(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
+        resumeAt = ResumeAt(unwritten ? unwritten.Get() : file.Get(), inPlace_, !unwritten);
+    }
+    ApplyFile(file.Get(), resumeAt, inPlace_, true, true, terminate);
 }
 
 // Renamed, the file is out of reach of every writer but one that holds it open
@@ -215,7 +226,7 @@ void IncomingReader::ReadTakenFile(bool& terminate) {
         file = OpenForReading(path, kShareEverything);
         if (!file) return;
     }
-    ApplyFile(file.Get(), taken_, writerMayAdd, writerMayAdd, terminate);
+    ApplyFile(file.Get(), ResumeAt(file.Get(), taken_, writerMayAdd), taken_, writerMayAdd, writerMayAdd, terminate);
     if (writerMayAdd) return;
     file.Reset();
     if (FileIo().remove(path.c_str()) && !PathExists(path)) {
@@ -232,9 +243,9 @@ void IncomingReader::ReadTakenFile(bool& terminate) {
 
 // How far the file was applied is remembered when asked for, and whenever the
 // reading ends in an exception.
-void IncomingReader::ApplyFile(HANDLE file, std::optional<IncomingProgress>& progress, bool writerMayAdd,
-                               bool rememberProgress, bool& terminate) {
-    std::uint64_t applied = progress && progress->applied > 0 ? ResumeAt(file, *progress) : 0;
+void IncomingReader::ApplyFile(HANDLE file, std::uint64_t resumeAt, std::optional<IncomingProgress>& progress,
+                               bool writerMayAdd, bool rememberProgress, bool& terminate) {
+    std::uint64_t applied = resumeAt;
     try {
         if (SeekTo(file, applied)) ApplyPieces(file, writerMayAdd, applied, terminate);
     } catch (...) {

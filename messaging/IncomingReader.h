@@ -54,8 +54,8 @@ private:
     void ReadIncomingFile(bool& terminate);
     bool TakeIncomingFile();
     void ReadTakenFile(bool& terminate);
-    void ApplyFile(HANDLE file, std::optional<IncomingProgress>& progress, bool writerMayAdd, bool rememberProgress,
-                   bool& terminate);
+    void ApplyFile(HANDLE file, std::uint64_t resumeAt, std::optional<IncomingProgress>& progress, bool writerMayAdd,
+                   bool rememberProgress, bool& terminate);
     void ApplyPieces(HANDLE file, bool writerMayAdd, std::uint64_t& applied, bool& terminate);
     void ApplyIncomingMessage(const IncomingMessage& message);
     std::string TakenFilePath() const;

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vantik::simulator {
@@ -17,10 +18,18 @@ bool IsBusyError(DWORD error) {
            error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED;
 }
 
-bool WriteLine(HANDLE file, const std::string& line) {
+// In several writes, as a writer that writes a message a part at a time: a
+// reader looking meanwhile finds part of the line.
+bool WriteLine(HANDLE file, const std::string& line, std::uint32_t pieces = 1) {
     const std::string text = line + "\r\n";
-    DWORD written = 0;
-    return ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+    const std::size_t pieceSize = (text.size() + pieces - 1) / pieces;
+    for (std::size_t start = 0; start < text.size(); start += pieceSize) {
+        if (start > 0) ::Sleep(1);
+        const DWORD size = static_cast<DWORD>(std::min(pieceSize, text.size() - start));
+        DWORD written = 0;
+        if (!::WriteFile(file, text.data() + start, size, &written, nullptr) || written != size) return false;
+    }
+    return true;
 }
 
 bool ReadAll(HANDLE file, std::string& content) {
@@ -76,7 +85,8 @@ TakenFile TakeFile(const std::string& path) {
     return taken;
 }
 
-FileAttempt AppendLine(const std::string& path, const std::string& line, std::string& error) {
+FileAttempt AppendLine(const std::string& path, const std::string& line, std::string& error,
+                       std::uint32_t pieces) {
     UniqueHandle file(::CreateFileA(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
@@ -85,7 +95,7 @@ FileAttempt AppendLine(const std::string& path, const std::string& line, std::st
         return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION ? FileAttempt::Busy
                                                                                : FileAttempt::Failed;
     }
-    if (!WriteLine(file.Get(), line)) {
+    if (!WriteLine(file.Get(), line, pieces)) {
         error = "cannot write " + path + ": " + SystemErrorText(::GetLastError());
         return FileAttempt::Failed;
     }
@@ -126,8 +136,8 @@ UniqueHandle OpenKeptOpen(const std::string& path, StreamWriter writer, std::str
 
 }  // namespace
 
-bool StreamMessages(const std::string& path, StreamWriter writer, const std::string& message, std::uint32_t count,
-                    std::uint32_t intervalMs, std::string& error) {
+bool StreamMessages(const std::string& path, StreamWriter writer, std::uint32_t pieces, const std::string& message,
+                    std::uint32_t count, std::uint32_t intervalMs, std::string& error) {
     UniqueHandle keptOpen;
     if (writer != StreamWriter::PerMessage) {
         keptOpen = OpenKeptOpen(path, writer, error);
@@ -136,11 +146,11 @@ bool StreamMessages(const std::string& path, StreamWriter writer, const std::str
     for (std::uint32_t number = 1; number <= count; ++number) {
         const std::string line = message + std::to_string(number);
         if (keptOpen) {
-            if (!WriteLine(keptOpen.Get(), line)) {
+            if (!WriteLine(keptOpen.Get(), line, pieces)) {
                 error = "cannot write " + path + ": " + SystemErrorText(::GetLastError());
                 return false;
             }
-        } else if (WhileBusy([&] { return AppendLine(path, line, error); }) != FileAttempt::Done) {
+        } else if (WhileBusy([&] { return AppendLine(path, line, error, pieces); }) != FileAttempt::Done) {
             return false;
         }
         ::Sleep(intervalMs);

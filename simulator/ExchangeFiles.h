@@ -23,16 +23,19 @@ struct TakenFile {
 // open by another process.
 TakenFile TakeFile(const std::string& path);
 
-// Appends one line, ended as a text-mode writer ends it (CR LF); the file is
-// created when missing. Busy when another process holds it open.
-FileAttempt AppendLine(const std::string& path, const std::string& line, std::string& error);
+// Appends one line, ended as a text-mode writer ends it (CR LF), in as many
+// writes as pieces; the file is created when missing. Busy when another
+// process holds it open.
+FileAttempt AppendLine(const std::string& path, const std::string& line, std::string& error,
+                       std::uint32_t pieces = 1);
 
 // Writes count messages, message followed by 1 up to count, one every
-// intervalMs, as the writer kind does (SimulatorText.h tells each); an open
-// that another process stands in the way of is tried again for a while.
-// False, with the reason, when a message could not be written.
-bool StreamMessages(const std::string& path, StreamWriter writer, const std::string& message, std::uint32_t count,
-                    std::uint32_t intervalMs, std::string& error);
+// intervalMs, as the writer kind does (SimulatorText.h tells each), each in as
+// many writes as pieces; an open that another process stands in the way of is
+// tried again for a while. False, with the reason, when a message could not be
+// written.
+bool StreamMessages(const std::string& path, StreamWriter writer, std::uint32_t pieces, const std::string& message,
+                    std::uint32_t count, std::uint32_t intervalMs, std::string& error);
 
 // Appends an "SX" entry to the lock file, starting a new line when its last
 // line has no line end. Empty on success, else why not.

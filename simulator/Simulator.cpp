@@ -170,7 +170,8 @@ Simulator::StepProgress Simulator::Advance(ScenarioStep& step, std::string& erro
         case StepKind::WaitTaken:
             return FileExists(incomingPath_) ? StepProgress::Waiting : StepProgress::Done;
         case StepKind::Stream:
-            if (!StreamMessages(incomingPath_, step.writer, step.text, step.count, step.milliseconds, error)) {
+            if (!StreamMessages(incomingPath_, step.writer, step.pieces, step.text, step.count, step.milliseconds,
+                                error)) {
                 return StepProgress::Failed;
             }
             transcript_.Record("streamed", std::to_string(step.count) + " messages");

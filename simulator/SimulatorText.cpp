@@ -64,17 +64,23 @@ std::string_view NextWord(std::string_view& text) {
     return word;
 }
 
-// "<count> <ms> <writer> <message>", the message verbatim to the end of the line.
+// "<count> <ms> <writer>[/<pieces>] <message>", the message verbatim to the end of the line.
 bool ParseStream(std::string_view argument, ScenarioStep& step) {
     const std::optional<std::uint32_t> count = ParseCount(NextWord(argument));
     const std::optional<std::uint32_t> interval = ParseCount(NextWord(argument));
-    const std::string_view writer = NextWord(argument);
-    if (!count || !interval || argument.empty()) return false;
+    std::string_view writer = NextWord(argument);
+    std::optional<std::uint32_t> pieces = 1;
+    if (const std::size_t slash = writer.find('/'); slash != std::string_view::npos) {
+        pieces = ParseCount(writer.substr(slash + 1));
+        writer = writer.substr(0, slash);
+    }
+    if (!count || !interval || !pieces || *pieces == 0 || argument.empty()) return false;
     for (const auto& [name, kind] : kStreamWriters) {
         if (name != writer) continue;
         step.count = *count;
         step.milliseconds = *interval;
         step.writer = kind;
+        step.pieces = *pieces;
         step.text = std::string(argument);
         return true;
     }
@@ -154,7 +160,7 @@ ScenarioParseResult ParseScenario(std::string_view text) {
             case StepSyntax::Stream:
                 if (!ParseStream(argument, step)) {
                     return fail(std::string(keyword) +
-                                " needs <count> <ms> kept-open|kept-open-delete|per-message <message>");
+                                " needs <count> <ms> kept-open|kept-open-delete|per-message[/<pieces>] <message>");
                 }
                 break;
         }

@@ -14,7 +14,7 @@
 //     append <message>  add <message> to the incoming file at once, even when
 //                       the layout side has not taken it yet
 //     wait-taken        wait until the layout side has taken the incoming file
-//     stream <count> <ms> <writer> <message>
+//     stream <count> <ms> <writer>[/<pieces>] <message>
 //                       write <count> messages at once, "<message>1" up to
 //                       "<message><count>", one every <ms> milliseconds, as a
 //                       real writer of the incoming file does: <writer> is
@@ -23,7 +23,10 @@
 //                       written at its own position), kept-open-delete (the
 //                       same, sharing deletion too) or per-message (opened,
 //                       appended to and closed for each message, as append
-//                       does); no outgoing file is taken meanwhile
+//                       does); with /<pieces>, each message (its line end
+//                       included) goes in that many writes a millisecond
+//                       apart, the file held meanwhile; no outgoing file is
+//                       taken meanwhile
 //     sleep <ms>        wait that many milliseconds
 //     terminate         send "TerminateXprobe" as "send" does, then leave
 //     exit              leave at once
@@ -48,6 +51,7 @@ struct ScenarioStep {
     std::uint32_t milliseconds = 0;   // Sleep; Stream: between two messages
     std::uint32_t count = 0;          // Stream: how many messages
     StreamWriter writer = StreamWriter::PerMessage;  // Stream
+    std::uint32_t pieces = 1;         // Stream: the writes of one message
     int lineNumber = 0;               // in the scenario file, for messages
     std::string source;               // the step's line as written, for the transcript
 };

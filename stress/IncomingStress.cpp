@@ -9,7 +9,11 @@
 //   must reach the host exactly once;
 // - a burst of layout selections, one every 30 ms, while the simulator takes
 //   each outgoing file within a tenth of a second; every command must reach
-//   the simulator exactly once.
+//   the simulator exactly once;
+// - all of it again with the early tick (VANTIK_XPROBE_NOTIFY set, a new tool
+//   object), the writers writing each message in three pieces, so that the
+//   add-in, looking within a moment of each write, often finds half a message;
+//   one applied before it was whole shows as lost or as applied twice.
 //
 // It prints what was sent, lost and applied more than once, and exits 1 when
 // anything was lost or applied twice, 2 for bad usage. Nothing is timed.
@@ -28,6 +32,7 @@
 #include "base/UniqueResource.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
+#include "coordination/ExchangeDirectory.h"
 #include "fsutil/FileText.h"
 #include "launch/ProcessRunner.h"
 #include "refhost/HostSession.h"
@@ -135,7 +140,9 @@ public:
           transcript_(design_ + "\\stress-transcript.txt"),
           commandFile_(design_ + "\\stress-lycmds") {}
 
-    bool Create() {
+    // A new tool object: the variable is read as it is made.
+    bool Create(bool notify) {
+        ::SetEnvironmentVariableA(kNotifyVariable, notify ? "1" : nullptr);
         const HRESULT status = refhost::CreateTool(kAddinProgId, link_);
         if (FAILED(status)) {
             std::fprintf(stderr, "stress: no add-in by \"%s\" (0x%08lX); is it registered?\n", kAddinProgId,
@@ -238,30 +245,46 @@ private:
 };
 
 bool Report(const char* what, const Tally& tally) {
-    std::printf("%-48s %6d sent %6d once %6d lost %6d more than once\n", what, tally.sent, tally.once, tally.lost,
+    std::printf("%-56s %6d sent %6d once %6d lost %6d more than once\n", what, tally.sent, tally.once, tally.lost,
                 tally.twice);
     std::fflush(stdout);
     return tally.lost == 0 && tally.twice == 0;
 }
 
-int Run(const Options& options) {
+struct WriterCase {
+    const char* writer;
+    const char* what;
+};
+
+// One tool object's rounds: the writers, then the burst.
+bool RunPhase(const Options& options, bool notify, const WriterCase (&writers)[3], bool& clean) {
     Stress stress(options);
-    if (!stress.Create()) return 1;
-    bool clean = true;
-    struct WriterCase { const char* writer; const char* what; };
+    if (!stress.Create(notify)) return false;
+    for (const WriterCase& writer : writers) {
+        Tally tally;
+        if (!stress.Writer(writer.writer, tally)) return false;
+        clean = Report(writer.what, tally) && clean;
+    }
+    Tally tally;
+    if (!stress.Burst(tally)) return false;
+    clean = Report(notify ? "outgoing: a selection every 30 ms, early tick" : "outgoing: a selection every 30 ms",
+                   tally) && clean;
+    return true;
+}
+
+int Run(const Options& options) {
     const WriterCase writers[] = {
         {"kept-open", "incoming: stream kept open (read-write sharing)"},
         {"kept-open-delete", "incoming: stream kept open (delete sharing)"},
         {"per-message", "incoming: open, append, close per message"},
     };
-    for (const WriterCase& writer : writers) {
-        Tally tally;
-        if (!stress.Writer(writer.writer, tally)) return 1;
-        clean = Report(writer.what, tally) && clean;
-    }
-    Tally tally;
-    if (!stress.Burst(tally)) return 1;
-    clean = Report("outgoing: a selection every 30 ms", tally) && clean;
+    const WriterCase writersInPieces[] = {
+        {"kept-open/3", "incoming: kept open (read-write), 3 pieces, early tick"},
+        {"kept-open-delete/3", "incoming: kept open (delete), 3 pieces, early tick"},
+        {"per-message/3", "incoming: per message, 3 pieces, early tick"},
+    };
+    bool clean = true;
+    if (!RunPhase(options, false, writers, clean) || !RunPhase(options, true, writersInPieces, clean)) return 1;
     return clean ? 0 : 1;
 }
 

@@ -140,6 +140,7 @@ protected:
     std::string temp;
     ScopedEnvironment exchangeVariable{"TLK_SX_XPROBE_DIR", nullptr};
     ScopedEnvironment loggingVariable{"TLK_ENABLE_VANTIK_LOG", nullptr};
+    ScopedEnvironment notifyVariable{"VANTIK_XPROBE_NOTIFY", nullptr};
     ScopedEnvironment toolHomeVariable{"TLK_HOME", nullptr};
     ScopedEnvironment tmpdirVariable{"TMPDIR", nullptr};
     ScopedEnvironment tmpVariable{"TMP", nullptr};
@@ -430,12 +431,14 @@ TEST_F(DoctorProgramTest, LaunchIsJudgedAsTheShellMeetsIt) {
     }
 }
 
-TEST_F(DoctorProgramTest, LoggingOnAndItsLogs) {
+TEST_F(DoctorProgramTest, LoggingAndTheEarlyTickOnAndTheLogs) {
     scratch.MakeFile("board\\LogSX.txt", 7);
     ScopedEnvironment logging("TLK_ENABLE_VANTIK_LOG", "");  // set, if empty, is on
+    ScopedEnvironment notify("VANTIK_XPROBE_NOTIFY", "");
     const DoctorRun run = RunOnDesign();
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_TRUE(HasLine(run, "logging: on (TLK_ENABLE_VANTIK_LOG is set)")) << run.output;
+    EXPECT_TRUE(HasLine(run, "early tick: on (VANTIK_XPROBE_NOTIFY is set)")) << run.output;
     EXPECT_TRUE(HasLineStartingWith(run, "log file: " + design + "\\LogSX.txt: 7 bytes, written "));
     EXPECT_TRUE(HasLine(run, "log file: " + design + "\\LogLY.txt: none"));
 }

@@ -65,6 +65,7 @@ TEST(ReportText, AcceptedLinkLineByLine) {
               "logging: off (TLK_ENABLE_VANTIK_LOG is not set)\n"
               "log file: C:\\work\\board\\LogSX.txt: none\n"
               "log file: C:\\work\\board\\LogLY.txt: none\n"
+              "early tick: off (VANTIK_XPROBE_NOTIFY is not set)\n"
               "launch: a link start with launch runs $TLK_HOME/bin/sx  < lycmds through C:\\Git\\bin\\sh.exe\n"
               "TLK_HOME: /opt/tlk (exists)\n"
               "schematic program: /opt/tlk/bin/sx (present)\n"
@@ -95,7 +96,7 @@ TEST(ReportJson, AcceptedLinkAsOneObject) {
               R"({"name":"LogSX.txt","path":"C:\\work\\board\\LogSX.txt","present":false,"directory":false,)"
               R"("size":null,"ageSeconds":null},)"
               R"({"name":"LogLY.txt","path":"C:\\work\\board\\LogLY.txt","present":false,"directory":false,)"
-              R"("size":null,"ageSeconds":null}]},)"
+              R"("size":null,"ageSeconds":null}]},"earlyTick":{"enabled":false},)"
               R"("launch":{"verdict":"starts","reason":null,"toolHome":"/opt/tlk","toolHomeUsable":true,)"
               R"("program":"/opt/tlk/bin/sx","programPresent":true,"shell":"C:\\Git\\bin\\sh.exe",)"
               R"("shellNative":false,"shellProgram":"/opt/tlk/bin/sx","shellFindsProgram":true},)"
@@ -422,6 +423,10 @@ TEST(ReportFindings, ExchangeFilesAndLogs) {
           "log file: C:\\work\\board\\LogLY.txt: a directory, not a file",
           "problem: C:\\work\\board\\LogLY.txt is a directory: nothing is logged there"},
          {}, {R"("logging":{"enabled":true,"logs":[{"name":"LogSX.txt")"}, 1},
+        {"the early tick on",
+         [](DoctorReport& r) { r.earlyTickEnabled = true; },
+         {"early tick: on (VANTIK_XPROBE_NOTIFY is set)", "verdict: all clear"},
+         {"early tick: off (VANTIK_XPROBE_NOTIFY is not set)"}, {R"("earlyTick":{"enabled":true})"}, 0},
     });
 }
 

@@ -137,13 +137,23 @@ TEST_F(EndToEndTest, LinkEndTellsTheSchematicSideWhichLeavesAndRemovesItsEntry) 
 }
 
 // How often the host was asked to select each of the instances M1 to M<count>,
-// written so that a failure names what was lost and what was applied twice.
+// written so that a failure names what was lost, what was applied twice, and
+// how many calls came of a message read before it was whole.
 std::string LostAndDoubled(const std::vector<std::string>& calls, int count) {
     std::vector<int> applications(static_cast<std::size_t>(count) + 1, 0);
+    int torn = 0;
     for (const std::string& call : calls) {
-        if (call.rfind("SelectInstance M", 0) != 0) continue;
-        const int number = std::atoi(call.c_str() + std::strlen("SelectInstance M"));
-        if (number >= 1 && number <= count) ++applications[static_cast<std::size_t>(number)];
+        const std::string prefix = "SelectInstance M";
+        if (call.rfind(prefix, 0) != 0) {
+            torn += call.rfind("Select", 0) == 0 || call == "UnselectAll";
+            continue;
+        }
+        const int number = std::atoi(call.c_str() + prefix.size());
+        if (number >= 1 && number <= count && call == prefix + std::to_string(number)) {
+            ++applications[static_cast<std::size_t>(number)];
+        } else {
+            ++torn;
+        }
     }
     int lost = 0;
     int doubled = 0;
@@ -151,26 +161,38 @@ std::string LostAndDoubled(const std::vector<std::string>& calls, int count) {
         lost += applications[static_cast<std::size_t>(number)] == 0;
         doubled += applications[static_cast<std::size_t>(number)] > 1;
     }
-    return std::to_string(lost) + " lost, " + std::to_string(doubled) + " applied more than once";
+    return std::to_string(lost) + " lost, " + std::to_string(doubled) + " applied more than once, " +
+           std::to_string(torn) + " torn";
 }
 
 // The schematic side writes the incoming file as real programs do: a stream
 // kept open (sharing reading and writing, and also deletion), or a writer that
-// opens, appends and closes for each message. 2,000 messages, one every 2 ms,
-// while the add-in polls: every one is applied exactly once.
+// opens, appends and closes for each message, while the add-in polls: every
+// message is applied exactly once. With the early tick the add-in looks
+// within a moment of each write, so a writer that writes each message in three
+// pieces is often caught half-way through one: it is still applied whole, once.
 TEST_F(EndToEndTest, EveryMessageOfEveryKindOfWriterIsAppliedExactlyOnce) {
-    constexpr int kMessages = 2000;
+    struct Case {
+        const char* writer;
+        bool notify;
+        int messages;
+    };
+    const Case cases[] = {
+        {"kept-open", false, 2000},      {"kept-open-delete", false, 2000},   {"per-message", false, 2000},
+        {"kept-open/3", true, 500},      {"kept-open-delete/3", true, 500},   {"per-message/3", true, 500},
+    };
     document->fireSelectionEvents = false;
-    for (const std::string writer : {"kept-open", "kept-open-delete", "per-message"}) {
-        SCOPED_TRACE(writer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.writer) + (c.notify ? ", VANTIK_XPROBE_NOTIFY set" : ""));
+        ScopedEnvironment notify("VANTIK_XPROBE_NOTIFY", c.notify ? "1" : nullptr);
         document->layout.ClearCalls();
         ComPtr<IHostToolLink> tool = NewTool();
         ASSERT_HRESULT_SUCCEEDED(StartLink(tool.Get(), designDirectory));
-        StartSimulator("stream " + std::to_string(kMessages) + " 2 " + writer + " instance S M\nwait-taken\nexit\n");
+        StartSimulator("stream " + std::to_string(c.messages) + " 2 " + c.writer + " instance S M\nwait-taken\nexit\n");
         ASSERT_TRUE(PumpUntilTranscriptHas("exit 0 the scenario ended the link")) << ReadFileBytes(transcript.Path());
         // One more tick finds nothing to apply again.
         refhost::PumpMessages(1500);
-        EXPECT_EQ(LostAndDoubled(document->layout.calls, kMessages), "0 lost, 0 applied more than once");
+        EXPECT_EQ(LostAndDoubled(document->layout.calls, c.messages), "0 lost, 0 applied more than once, 0 torn");
         EXPECT_EQ(simulator->Finish(), 0u);
         EXPECT_EQ(tool->EndLink(), S_OK);
     }

@@ -31,6 +31,7 @@ TEST(IncomingProgressTest, ReadingGoesOnOnlyInTheSameFileGrownOrUntouched) {
         std::string beginning;
         std::string before;
         std::uint64_t resumeAt;
+        bool writerHoldsIt = false;
     };
     const Case cases[] = {
         {"untouched", {1, 42, 40, 7}, beginning, before, 30},
@@ -40,12 +41,16 @@ TEST(IncomingProgressTest, ReadingGoesOnOnlyInTheSameFileGrownOrUntouched) {
         {"cut shorter than what was applied", {1, 42, 20, 9}, beginning, before, 0},
         {"shorter than when it was read", {1, 42, 35, 9}, beginning, before, 0},
         {"written again at the same size", {1, 42, 40, 9}, beginning, before, 0},
+        // A write under way, its time there before its bytes.
+        {"written at the same size while a writer holds it", {1, 42, 40, 9}, beginning, before, 30, true},
+        {"cut shorter while a writer holds it", {1, 42, 35, 9}, beginning, before, 0, true},
+        {"begins otherwise while a writer holds it", {1, 42, 60, 9}, "X" + beginning.substr(1), before, 0, true},
         {"begins otherwise", {1, 42, 60, 9}, "instance S U2" + beginning.substr(13), before, 0},
         {"otherwise before the point reached", {1, 42, 60, 9}, beginning, before.substr(0, 29) + "X", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ResumeOffset(progress, c.now, c.beginning, c.before), c.resumeAt);
+        EXPECT_EQ(ResumeOffset(progress, c.now, c.beginning, c.before, c.writerHoldsIt), c.resumeAt);
     }
 }
 

@@ -23,13 +23,14 @@ TEST(ParseScenario, EveryStepKindWithCommentsBlankLinesAndLineEnds) {
         "exit\n"
         "stream 2000 2 kept-open instance S M\n"
         "stream 5 0 kept-open-delete net S  N\n"
-        "stream 1 10 per-message x";
+        "stream 1 10 per-message x\n"
+        "stream 7 2 kept-open-delete/3 instance S P";
     const ScenarioParseResult result = ParseScenario(text);
     ASSERT_EQ(result.error, "");
 
     struct Expected {
         StepKind kind; std::string text; std::uint32_t milliseconds; int line;
-        std::uint32_t count = 0; StreamWriter writer = StreamWriter::PerMessage;
+        std::uint32_t count = 0; StreamWriter writer = StreamWriter::PerMessage; std::uint32_t pieces = 1;
     };
     const Expected expected[] = {
         {StepKind::WaitFor, "$ly_sx_action([[@select, @instance, [\"U1\"", 0, 3},
@@ -44,6 +45,7 @@ TEST(ParseScenario, EveryStepKindWithCommentsBlankLinesAndLineEnds) {
         {StepKind::Stream, "instance S M", 2, 12, 2000, StreamWriter::KeptOpen},
         {StepKind::Stream, "net S  N", 0, 13, 5, StreamWriter::KeptOpenDelete},
         {StepKind::Stream, "x", 10, 14, 1, StreamWriter::PerMessage},
+        {StepKind::Stream, "instance S P", 2, 15, 7, StreamWriter::KeptOpenDelete, 3},
     };
     ASSERT_EQ(result.steps.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -54,10 +56,12 @@ TEST(ParseScenario, EveryStepKindWithCommentsBlankLinesAndLineEnds) {
         EXPECT_EQ(result.steps[i].lineNumber, expected[i].line);
         EXPECT_EQ(result.steps[i].count, expected[i].count);
         EXPECT_EQ(result.steps[i].writer, expected[i].writer);
+        EXPECT_EQ(result.steps[i].pieces, expected[i].pieces);
     }
 }
 
-constexpr const char* kStreamUsage = "stream needs <count> <ms> kept-open|kept-open-delete|per-message <message>";
+constexpr const char* kStreamUsage =
+    "stream needs <count> <ms> kept-open|kept-open-delete|per-message[/<pieces>] <message>";
 
 TEST(ParseScenario, MistakesAreReportedWithTheirLine) {
     struct Case { const char* text; int line; const char* error; };
@@ -76,6 +80,9 @@ TEST(ParseScenario, MistakesAreReportedWithTheirLine) {
         {"stream 10 2 kept-closed x\n", 1, kStreamUsage},
         {"stream ten 2 per-message x\n", 1, kStreamUsage},
         {"stream 10\n", 1, kStreamUsage},
+        {"stream 10 2 per-message/0 x\n", 1, kStreamUsage},
+        {"stream 10 2 per-message/ x\n", 1, kStreamUsage},
+        {"stream 10 2 kept-open/two x\n", 1, kStreamUsage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
