@@ -11,12 +11,10 @@ std::wstring AnsiToWide(std::string_view text) { return Widened(text, CP_THREAD_
 namespace {
 // Every ANSI code page, the double-byte ones included, gives the characters
 // below 0x80 the same single bytes as ASCII, so such a text needs no table.
-bool NarrowAscii(const wchar_t* text, std::size_t length, std::string& narrow) {
+bool IsAscii(const wchar_t* text, std::size_t length) {
     for (std::size_t index = 0; index < length; ++index) {
         if (text[index] >= 0x80) return false;
     }
-    narrow.assign(length, '\0');
-    for (std::size_t index = 0; index < length; ++index) narrow[index] = static_cast<char>(text[index]);
     return true;
 }
 }  // namespace
@@ -24,8 +22,8 @@ bool NarrowAscii(const wchar_t* text, std::size_t length, std::string& narrow) {
 std::string BstrToAnsi(BSTR text) {
     const int wideLength = static_cast<int>(::SysStringLen(text));
     if (wideLength == 0) return {};
-    std::string narrow;
-    if (NarrowAscii(text, static_cast<std::size_t>(wideLength), narrow)) return narrow;
+    // Each character narrowed as it is copied.
+    if (IsAscii(text, static_cast<std::size_t>(wideLength))) return std::string(text, text + wideLength);
     return Narrowed(std::wstring_view(text, static_cast<std::size_t>(wideLength)), CP_THREAD_ACP);
 }
 

@@ -12,12 +12,17 @@ bool ReadToEnd(std::FILE* stream, std::string& text) {
     return std::ferror(stream) == 0;
 }
 
+// Runs without a line feed go in whole, found by the runtime's byte search (one
+// call for a whole command, which holds none): a batch's bytes are appended a
+// command at a time, never a byte at a time.
 void AppendTextModeLine(std::string& bytes, std::string_view line) {
-    for (const char c : line) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
+    std::size_t runStart = 0;
+    for (std::size_t lineFeed = line.find('\n'); lineFeed != std::string_view::npos;
+         lineFeed = line.find('\n', runStart)) {
+        bytes.append(line.substr(runStart, lineFeed - runStart)).append("\r\n");
+        runStart = lineFeed + 1;
     }
-    bytes += "\r\n";
+    bytes.append(line.substr(runStart)).append("\r\n");
 }
 
 bool AppendBytes(const std::string& path, std::string_view bytes) {

@@ -21,6 +21,12 @@ std::size_t TextSize(const CommandList& lines) {
     return size;
 }
 
+// A command never holds a line feed (a name with one is left out of every
+// command, and the rest is the add-in's own text), so the bytes a text-mode
+// stream would write for it are the command and CR LF: appended whole, with no
+// search through a batch that may hold millions of bytes.
+void AppendCommandLine(std::string& bytes, std::string_view command) { bytes.append(command).append("\r\n"); }
+
 // The schematic tool runs whatever lines it finds, so a batch is there whole
 // or not at all: one that could not be written, flushed and closed is taken
 // away again.
@@ -71,9 +77,9 @@ void CommandChannel::HoldBack(const CommandList& commands) {
 void CommandChannel::WriteBatch(const CommandList& commands, bool withClearSelection) {
     std::string bytes;
     bytes.reserve(TextSize(pendingCommands) + TextSize(commands) + kClearSelectionCommand.size() + 2);
-    if (withClearSelection) AppendTextModeLine(bytes, kClearSelectionCommand);
-    for (const std::string& held : pendingCommands) AppendTextModeLine(bytes, held);
-    for (const std::string& command : commands) AppendTextModeLine(bytes, command);
+    if (withClearSelection) AppendCommandLine(bytes, kClearSelectionCommand);
+    for (const std::string& held : pendingCommands) AppendCommandLine(bytes, held);
+    for (const std::string& command : commands) AppendCommandLine(bytes, command);
 
     if (!WriteOutgoingFile(link_.exchange.outFilePath, bytes)) return KeepForNextBatch(commands);
     pendingCommands.clear();

@@ -61,7 +61,13 @@ MessageTokens ReadMessageTokens(std::string_view line) {
     return tokens;
 }
 
-std::string_view MessageText(std::string_view piece) { return piece.substr(0, piece.find('\0')); }
+// A plain loop: the runtime's byte search is a call of its own, and this runs
+// for every line read.
+std::string_view MessageText(std::string_view piece) {
+    std::size_t length = 0;
+    while (length < piece.size() && piece[length] != '\0') ++length;
+    return piece.substr(0, length);
+}
 
 IncomingMessage ParseIncomingLine(std::string_view line) {
     const MessageTokens tokens = ReadMessageTokens(MessageText(line));
@@ -79,6 +85,15 @@ IncomingMessage ParseIncomingLine(std::string_view line) {
     return {};
 }
 
+namespace {
+// A plain loop: the library's search for any of a set calls out once per
+// character, and every byte of an incoming file passes here.
+std::size_t FindLineEndByte(std::string_view bytes, std::size_t position) {
+    while (position < bytes.size() && bytes[position] != '\r' && bytes[position] != '\n') ++position;
+    return position;
+}
+}  // namespace
+
 bool CutReadPieceInto(std::string_view bytes, bool endOfFile, ReadPiece& piece) {
     std::string& text = piece.text;
     text.clear();
@@ -86,7 +101,7 @@ bool CutReadPieceInto(std::string_view bytes, bool endOfFile, ReadPiece& piece) 
     while (position < bytes.size() && text.size() < kReadPieceLimit) {
         // The plain run up to the next CR or LF is taken as it is.
         const std::size_t room = kReadPieceLimit - text.size();
-        const std::size_t runEnd = std::min(bytes.find_first_of("\r\n", position), bytes.size());
+        const std::size_t runEnd = FindLineEndByte(bytes, position);
         const std::size_t run = std::min(runEnd - position, room);
         text.append(bytes.substr(position, run));
         position += run;

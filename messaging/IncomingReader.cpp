@@ -267,7 +267,7 @@ void IncomingReader::ApplyPieces(HANDLE file, bool writerMayAdd, std::uint64_t& 
     const UpdateBracket update(document);
     do {
         applied += piece.consumed;
-        channel_.LogIncoming(MessageText(piece.text));
+        if (channel_.loggingEnabled) channel_.LogIncoming(MessageText(piece.text));
         if (!ParseMessage(piece.text, terminate)) {
             // The rest that is there goes unread, as it went with the file.
             if (const std::optional<OpenFileState> state = StateOf(file)) applied = std::max(applied, state->size);

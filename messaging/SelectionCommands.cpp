@@ -51,7 +51,7 @@ CommandList CommandBuilder::Finish() {
 
 void CommandBuilder::AppendQuoted(std::string_view name) {
     OpenCommand();
-    current_.append(hasName_ ? ", \"" : "\"").append(name).push_back('"');
+    current_.append(hasName_ ? std::string_view(", \"") : std::string_view("\"")).append(name).push_back('"');
     hasName_ = true;
 }
 

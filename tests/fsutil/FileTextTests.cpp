@@ -1,0 +1,53 @@
+// The bytes a batch or a log line gets must be the ones the runtime's own
+// text-mode stream writes for the same line: the schematic tool and the logs'
+// readers have always read those.
+#include "fsutil/FileText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "base/UniqueResource.h"
+#include "tests/support/ScratchDirectory.h"
+
+namespace vantik {
+namespace {
+
+std::string TextModeStreamBytes(const std::string& path, const std::string& line) {
+    {
+        const UniqueFile out(std::fopen(path.c_str(), "wt"));
+        if (!out) return "(cannot write " + path + ")";
+        std::fwrite(line.data(), 1, line.size(), out.Get());
+        std::fputc('\n', out.Get());
+    }
+    const UniqueFile in(std::fopen(path.c_str(), "rb"));
+    std::string bytes;
+    if (in) ReadToEnd(in.Get(), bytes);
+    return bytes;
+}
+
+TEST(AppendTextModeLine, WritesWhatATextModeStreamWrites) {
+    test::ScratchDirectory scratch;
+    const std::string path = scratch.Path("text-mode");
+    const std::string lines[] = {
+        "",
+        "$ly_sx_select_instances(\"U1\", \"U2\")",
+        "a\nb",
+        "\n",
+        "\n\nmiddle\n\n",
+        "cr\r\nlf",
+        "lone\rcr",
+        std::string("nul\0and \x1a ctrl-z", 17),
+        std::string(5000, 'x') + "\n" + std::string(3, 'y'),
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(::testing::PrintToString(line.substr(0, 40)));
+        std::string bytes = "before|";
+        AppendTextModeLine(bytes, line);
+        EXPECT_EQ(bytes, "before|" + TextModeStreamBytes(path, line));
+    }
+}
+
+}  // namespace
+}  // namespace vantik
