@@ -32,6 +32,11 @@ double Seconds(const std::function<void()>& work) {
     return TicksToSeconds(ClockTicks() - start);
 }
 
+// A ratio of two figures, each the best of this many runs: on a shared
+// machine fewer leave one side or the other disturbed often enough to move the
+// ratio by a fifth from one run of the benchmark to the next.
+constexpr int kRatioRuns = 9;
+
 // The best of a few runs: the figure least disturbed by the rest of the machine.
 double BestSeconds(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
     double best = 1e30;
@@ -208,10 +213,10 @@ void Sends(BenchLink& bench, const SendKind& kind) {
             bench.tool->translator.lastLayoutEvent = 0;
             layout.ClearCalls();
         };
-        const double send = BestSeconds(3, prepare, [&] { kind.send(bench.tool->translator); });
+        const double send = BestSeconds(kRatioRuns, prepare, [&] { kind.send(bench.tool->translator); });
         const std::string bytes = ReadAll(bench.tool->link.exchange.outFilePath);
-        const double hostCalls = BestSeconds(3, prepare, [&] { kind.hostCalls(bench.document->Document()); });
-        const double write = BestSeconds(3, [&] { std::remove(written.c_str()); }, [&] { WriteAll(written, bytes); });
+        const double hostCalls = BestSeconds(kRatioRuns, prepare, [&] { kind.hostCalls(bench.document->Document()); });
+        const double write = BestSeconds(kRatioRuns, [&] { std::remove(written.c_str()); }, [&] { WriteAll(written, bytes); });
         // What a send must do in any case: its host calls and one create-write-close of its bytes.
         std::printf("    %7d %9.2f ms %9.2f ms %9.2f ms %7.2f", size, send * 1e3, hostCalls * 1e3, write * 1e3,
                     send / (hostCalls + write));
@@ -250,9 +255,9 @@ void IncomingFiles(BenchLink& bench) {
             WriteAll(path, bytes);
             bench.document->layout.ClearCalls();
         };
-        const double read = BestSeconds(3, prepare, [&] { bench.tool->reader.ReadIncoming(); });
-        const double hostCalls = BestSeconds(3, prepare, [&] { HostCallsOfAnIncomingFile(bench, size); });
-        const double plainRead = BestSeconds(3, prepare, [&] { ReadAll(path); });
+        const double read = BestSeconds(kRatioRuns, prepare, [&] { bench.tool->reader.ReadIncoming(); });
+        const double hostCalls = BestSeconds(kRatioRuns, prepare, [&] { HostCallsOfAnIncomingFile(bench, size); });
+        const double plainRead = BestSeconds(kRatioRuns, prepare, [&] { ReadAll(path); });
         std::remove(path.c_str());
         // What a read must do in any case: the host calls and one read of the file.
         std::printf("    %7d %9.2f ms %9.2f ms %9.2f ms %7.2f", size, read * 1e3, hostCalls * 1e3, plainRead * 1e3,
