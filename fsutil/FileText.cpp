@@ -12,9 +12,8 @@ bool ReadToEnd(std::FILE* stream, std::string& text) {
     return std::ferror(stream) == 0;
 }
 
-// Runs without a line feed go in whole, found by the runtime's byte search (one
-// call for a whole command, which holds none): a batch's bytes are appended a
-// command at a time, never a byte at a time.
+// Runs without a line feed go in whole, found by the runtime's byte search: a
+// line is appended a run at a time, never a byte at a time.
 void AppendTextModeLine(std::string& bytes, std::string_view line) {
     std::size_t runStart = 0;
     for (std::size_t lineFeed = line.find('\n'); lineFeed != std::string_view::npos;

@@ -7,6 +7,13 @@
 namespace vantik {
 namespace {
 
+// A plain loop: the library's search for any of a set calls out once per
+// character, and every byte of an incoming file passes here.
+std::size_t FindLineEndByte(std::string_view bytes, std::size_t position) {
+    while (position < bytes.size() && bytes[position] != '\r' && bytes[position] != '\n') ++position;
+    return position;
+}
+
 // The C locale's white space, as the formatted reader of the C runtime sees it.
 bool IsSeparator(char c) { return IsAsciiSpace(c); }
 
@@ -84,15 +91,6 @@ IncomingMessage ParseIncomingLine(std::string_view line) {
     if (EqualsIgnoringAsciiCase(keyword, "SwitchToTW")) return Continue(IncomingAction::SwitchToLayout);
     return {};
 }
-
-namespace {
-// A plain loop: the library's search for any of a set calls out once per
-// character, and every byte of an incoming file passes here.
-std::size_t FindLineEndByte(std::string_view bytes, std::size_t position) {
-    while (position < bytes.size() && bytes[position] != '\r' && bytes[position] != '\n') ++position;
-    return position;
-}
-}  // namespace
 
 bool CutReadPieceInto(std::string_view bytes, bool endOfFile, ReadPiece& piece) {
     std::string& text = piece.text;
