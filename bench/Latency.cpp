@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchLink.h"
+#include "base/SplitNumbers.h"
 #include "coordination/ExchangeDirectory.h"
 #include "base/UniqueResource.h"
 #include "refhost/HostSession.h"
@@ -180,7 +181,7 @@ Outgoing LayoutToSchematic(BenchLink& bench, int rounds) {
 }
 
 double Seconds(const FILETIME& time) {
-    return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) * 1e-7;
+    return static_cast<double>(FileTimeValue(time)) * 1e-7;
 }
 
 // The system's account of a thread, in steps of 10 ms under Wine.

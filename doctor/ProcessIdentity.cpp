@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "base/SplitNumbers.h"
 #include "base/UniqueResource.h"
 #include "fsutil/PathString.h"
 
@@ -10,10 +11,6 @@ namespace vantik::doctor {
 namespace {
 
 constexpr std::uint64_t kFileTimeUnitsPerSecond = 10000000;
-
-std::uint64_t FileTimeValue(const FILETIME& time) {
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 std::string ImageName(HANDLE process) {
     char path[MAX_PATH * 2] = {};

@@ -7,6 +7,7 @@
 
 #include "base/CurrentDirectory.h"
 #include "base/Environment.h"
+#include "base/SplitNumbers.h"
 #include "base/UniqueResource.h"
 #include "coordination/LockFile.h"
 #include "doctor/ProcessIdentity.h"
@@ -22,12 +23,10 @@ namespace {
 
 constexpr std::uint64_t kFileTimeUnitsPerSecond = 10000000;
 
-std::uint64_t Combine(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
-
 std::uint64_t Now() {
     FILETIME now{};
     ::GetSystemTimeAsFileTime(&now);
-    return Combine(now.dwHighDateTime, now.dwLowDateTime);
+    return FileTimeValue(now);
 }
 
 // A file written "in the future" (another machine's clock) counts as just written.
@@ -46,8 +45,8 @@ std::optional<EntryFacts> FactsOf(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
     return EntryFacts{(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                      Combine(data.nFileSizeHigh, data.nFileSizeLow),
-                      Combine(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
+                      JoinHalves(data.nFileSizeHigh, data.nFileSizeLow),
+                      FileTimeValue(data.ftLastWriteTime)};
 }
 
 FileReport ExamineFile(const char* name, const std::optional<std::string>& directory, std::uint64_t now) {

@@ -8,6 +8,7 @@
 #include "messaging/IncomingReader.h"
 
 #include "base/UniqueResource.h"
+#include "base/SplitNumbers.h"
 #include "coordination/LockFile.h"
 #include "fsutil/DirectoryEntries.h"
 #include "fsutil/FileOperations.h"
@@ -102,16 +103,13 @@ UniqueHandle OpenForReading(const std::string& path, DWORD share) {
 
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-std::uint64_t Combine(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
-
 std::optional<OpenFileState> StateOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(file, &information)) return std::nullopt;
-    const FILETIME& written = information.ftLastWriteTime;
     return OpenFileState{information.dwVolumeSerialNumber,
-                         Combine(information.nFileIndexHigh, information.nFileIndexLow),
-                         Combine(information.nFileSizeHigh, information.nFileSizeLow),
-                         Combine(written.dwHighDateTime, written.dwLowDateTime)};
+                         JoinHalves(information.nFileIndexHigh, information.nFileIndexLow),
+                         JoinHalves(information.nFileSizeHigh, information.nFileSizeLow),
+                         FileTimeValue(information.ftLastWriteTime)};
 }
 
 bool SeekTo(HANDLE file, std::uint64_t offset) {
