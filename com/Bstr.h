@@ -35,6 +35,12 @@ public:
 
     BSTR Get() const { return text_; }
     UINT Length() const { return ::SysStringLen(text_); }
+    // The length is read from the string's own prefix, a byte count, as
+    // SysStringLen reads it: this is asked once per name of a large list.
+    std::wstring_view View() const {
+        if (!text_) return {};
+        return {text_, reinterpret_cast<const UINT*>(text_)[-1] / sizeof(OLECHAR)};
+    }
     std::string ToAnsi() const;
 
 private:

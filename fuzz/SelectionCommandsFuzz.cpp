@@ -84,6 +84,15 @@ void CheckNames(std::string_view prefix, const std::vector<std::string>& names) 
     const CommandList commands = BuildCommands(prefix, names);
     Require(ReadBackAll(commands, prefix, true) == safe, "the names read back are the safe names sent, in order");
     Require(commands.empty() == safe.empty(), "safe names give commands, none give none");
+    // As the add-in feeds a host's names: wide, converted only when not all
+    // ASCII, into the room of an earlier list (here the names themselves).
+    CommandBuilder builder(prefix, CommandList(names.begin(), names.end()));
+    for (const std::string& name : names) {
+        std::wstring wide;
+        for (const char c : name) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+        if (!builder.AppendAsciiName(wide)) builder.AppendName(name);
+    }
+    Require(builder.Finish() == commands, "wide names give the commands of their bytes, whatever the room held");
 }
 
 void CheckPins(const std::vector<std::string>& pins, char nameSeparator) {

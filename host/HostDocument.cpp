@@ -22,21 +22,13 @@ void ReleaseAll(std::initializer_list<IHostNameList*> lists) {
 }
 }  // namespace
 
-void CheckHostStatus(HRESULT status, const char* interfaceName) {
-    if (FAILED(status)) throw HostError(status, interfaceName);
-}
-
 long HostNameList::Count() const {
     long count = 0;
     CheckHostStatus(list_->Count(&count), kNameList);
     return count;
 }
 
-std::string HostNameList::Item(long index) const {
-    Bstr name;
-    CheckHostStatus(list_->Item(index, name.Put()), kNameList);
-    return name.ToAnsi();
-}
+std::string HostNameList::Item(long index) const { return WideItem(index).ToAnsi(); }
 
 HostNameList HostDocument::SelectedNets() const { return ListFrom(&IHostDocument::SelectedNets); }
 

@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "HostInterfaces.h"
+#include "com/Bstr.h"
 #include "com/ComPtr.h"
 #include "com/HostError.h"
 
 namespace vantik {
 
 // Raises HostError for a negative status.
-void CheckHostStatus(HRESULT status, const char* interfaceName);
+inline void CheckHostStatus(HRESULT status, const char* interfaceName) {
+    if (FAILED(status)) throw HostError(status, interfaceName);
+}
 
 // A list obtained from the host; released when this goes out of scope.
 class HostNameList {
@@ -20,6 +23,13 @@ public:
     long Count() const;
     // `index` runs from 1 to Count().
     std::string Item(long index) const;
+    // The item as the host gave it; Item is this in the add-in's code page.
+    // Inline: a send asks it once per name of lists of any length.
+    Bstr WideItem(long index) const {
+        Bstr name;
+        CheckHostStatus(list_->Item(index, name.Put()), "IHostNameList");
+        return name;
+    }
 
 private:
     ComPtr<IHostNameList> list_;

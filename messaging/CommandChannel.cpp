@@ -43,7 +43,11 @@ bool WriteOutgoingFile(const std::string& path, const std::string& bytes) {
 CommandChannel::CommandChannel(const LinkState& link, bool loggingEnabled)
     : loggingEnabled(loggingEnabled), lastStaleCheck(CurrentTime()), link_(link) {}
 
-void CommandChannel::SendCommands(const CommandList& commands) { SendBatch(commands, true); }
+// What was sent is copied out by then: its strings keep their room for the next list.
+void CommandChannel::SendCommands(CommandList commands) {
+    SendBatch(commands, true);
+    spareCommands_ = std::move(commands);
+}
 
 void CommandChannel::SendCommand(const std::string& command) {
     CommandList commands;
@@ -75,7 +79,8 @@ void CommandChannel::HoldBack(const CommandList& commands) {
 
 // The whole batch is made in memory and written at once.
 void CommandChannel::WriteBatch(const CommandList& commands, bool withClearSelection) {
-    std::string bytes;
+    std::string& bytes = batchBytes_;
+    bytes.clear();
     bytes.reserve(TextSize(pendingCommands) + TextSize(commands) + kClearSelectionCommand.size() + 2);
     if (withClearSelection) AppendCommandLine(bytes, kClearSelectionCommand);
     for (const std::string& held : pendingCommands) AppendCommandLine(bytes, held);

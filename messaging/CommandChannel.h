@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "messaging/LinkState.h"
@@ -21,7 +22,9 @@ public:
     CommandChannel& operator=(const CommandChannel&) = delete;
 
     // Writes the clear-selection line first whenever it writes the file.
-    void SendCommands(const CommandList& commands);
+    void SendCommands(CommandList commands);
+    // The storage of the last list sent, for the next CommandBuilder.
+    CommandList TakeSpareCommands() { return std::move(spareCommands_); }
     // Never writes the clear-selection line; an empty command only flushes
     // what is held back.
     void SendCommand(const std::string& command);
@@ -46,6 +49,10 @@ private:
     void LogOutgoingLines(const CommandList& lines);
 
     const LinkState& link_;
+    // Kept from one batch to the next, at the size of the largest: the fresh
+    // pages of a large new buffer cost more than copying a batch into it.
+    std::string batchBytes_;
+    CommandList spareCommands_;
 };
 
 }  // namespace vantik

@@ -47,12 +47,18 @@ bool IsSafeCommandName(std::string_view name);
 // fed; Finish closes it.
 class CommandBuilder {
 public:
-    explicit CommandBuilder(std::string_view prefix);
+    // storage: a finished list whose strings' room the new commands take
+    // over, so that a large send does not make all its memory afresh.
+    explicit CommandBuilder(std::string_view prefix, CommandList storage = {});
 
     // Appends one quoted name, opening a command when none is open, and closes
     // the command when the name took it past the limit. An unsafe name is left
     // out and changes nothing.
     void AppendName(std::string_view name);
+    // The same for a name in wide characters that are all ASCII, which every
+    // code page gives the same bytes: false, with nothing appended, for a name
+    // that holds any other character, which the caller then converts.
+    bool AppendAsciiName(std::wstring_view name);
 
     // The pin form. A selected pin opens a command even when it then yields no
     // name, so OpenCommand comes first, then one AppendPinName per instance of
@@ -71,14 +77,22 @@ public:
 
 private:
     void AppendQuoted(std::string_view name);
+    // Where the next count bytes of the open command go.
+    char* Extend(std::size_t count);
+    char* WriteOpeningQuote(std::size_t nameSize);
     void CloseIfLong();
     void Close();
 
-    std::string prefix_;
-    std::string current_;
+    // The open command is its first length_ bytes; the rest is room. The
+    // prefix stays at the start from one command to the next.
+    std::string command_;
+    std::size_t prefixLength_;
+    std::size_t length_;
     bool isOpen_ = false;
     bool hasName_ = false;
+    // The first closed_ are this run's commands; any after them are room.
     CommandList commands_;
+    std::size_t closed_ = 0;
 };
 
 // The commands for one list of names with one prefix; no names, no command.

@@ -12,22 +12,29 @@ namespace {
 constexpr std::int64_t kPinEventQuietSeconds = 2;
 
 // How one item of a host list becomes names of a command.
-using ItemFeed = void (*)(const HostDocument& document, const std::string& item, CommandBuilder& builder);
+using ItemFeed = void (*)(const HostDocument& document, const Bstr& item, CommandBuilder& builder);
 
-void FeedNames(const HostNameList& names, CommandBuilder& builder) {
-    const long count = names.Count();
-    for (long index = 1; index <= count; ++index) builder.AppendName(names.Item(index));
+// Host names are nearly always ASCII: those skip the code page's conversion.
+void FeedName(const HostDocument&, const Bstr& name, CommandBuilder& builder) {
+    if (!builder.AppendAsciiName(name.View())) builder.AppendName(name.ToAnsi());
 }
 
-void FeedName(const HostDocument&, const std::string& name, CommandBuilder& builder) { builder.AppendName(name); }
+void FeedNames(const HostDocument& document, const HostNameList& names, CommandBuilder& builder) {
+    const long count = names.Count();
+    for (long index = 1; index <= count; ++index) FeedName(document, names.WideItem(index), builder);
+}
 
 void FeedInstancesOf(const HostDocument& document, const std::string& component, CommandBuilder& builder) {
-    FeedNames(document.GetComponentInstances(component), builder);
+    FeedNames(document, document.GetComponentInstances(component), builder);
 }
 
-void FeedPin(const HostDocument& document, const std::string& item, CommandBuilder& builder) {
+void FeedInstancesOfItem(const HostDocument& document, const Bstr& component, CommandBuilder& builder) {
+    FeedInstancesOf(document, component.ToAnsi(), builder);
+}
+
+void FeedPin(const HostDocument& document, const Bstr& item, CommandBuilder& builder) {
     builder.OpenCommand();
-    const LayoutPin pin = SplitPinAtLastHyphen(item);
+    const LayoutPin pin = SplitPinAtLastHyphen(item.ToAnsi());
     const HostNameList instances = document.GetPinInstances(pin.component, pin.pin);
     for (long index = 1; index <= instances.Count(); ++index) builder.AppendPinName(instances.Item(index), pin.pin);
     builder.EndPin();
@@ -46,15 +53,18 @@ void WithDocument(IHostDocument* document, Calls calls, const char* handler = __
 
 // The commands for the items of a host list, each item fed as feed makes
 // names of it; for an empty list the command whenEmpty, or nothing.
+// The feed is a template argument so that a list of plain names, the largest
+// kind, is fed without a call per name.
+template <ItemFeed feed>
 void SendEach(CommandChannel& channel, const HostDocument& document, const HostNameList& items,
-              std::string_view prefix, ItemFeed feed, std::string_view whenEmpty = {}) {
+              std::string_view prefix, std::string_view whenEmpty = {}) {
     const long count = items.Count();
     if (count == 0) {
         if (!whenEmpty.empty()) channel.SendCommand(std::string(whenEmpty));
         return;
     }
-    CommandBuilder builder(prefix);
-    for (long index = 1; index <= count; ++index) feed(document, items.Item(index), builder);
+    CommandBuilder builder(prefix, channel.TakeSpareCommands());
+    for (long index = 1; index <= count; ++index) feed(document, items.WideItem(index), builder);
     channel.SendCommands(builder.Finish());
 }
 }  // namespace
@@ -66,8 +76,8 @@ void SelectionTranslator::SendSelectedComponents() {
     if (link_.applyingIncoming) return;
     lastLayoutEvent = CurrentTime();
     WithDocument(link_.hostDocument, [&](const HostDocument& document) {
-        SendEach(channel_, document, document.SelectedComponents(), kSelectInstancePrefix, &FeedInstancesOf,
-                 kUnselectAllInstancesCommand);
+        SendEach<&FeedInstancesOfItem>(channel_, document, document.SelectedComponents(), kSelectInstancePrefix,
+                                       kUnselectAllInstancesCommand);
     });
 }
 
@@ -75,7 +85,7 @@ void SelectionTranslator::SendSelectedNets() {
     if (link_.applyingIncoming) return;
     lastLayoutEvent = CurrentTime();
     WithDocument(link_.hostDocument, [&](const HostDocument& document) {
-        SendEach(channel_, document, document.SelectedNets(), kSelectNetPrefix, &FeedName, kUnselectAllNetsCommand);
+        SendEach<&FeedName>(channel_, document, document.SelectedNets(), kSelectNetPrefix, kUnselectAllNetsCommand);
     });
 }
 
@@ -83,14 +93,14 @@ void SelectionTranslator::SendSelectedPins() {
     if (link_.applyingIncoming) return;
     if (CurrentTime() - lastLayoutEvent <= kPinEventQuietSeconds) return;
     WithDocument(link_.hostDocument, [&](const HostDocument& document) {
-        SendEach(channel_, document, document.SelectedPins(), kSelectPinPrefix, &FeedPin, kUnselectAllPinsCommand);
+        SendEach<&FeedPin>(channel_, document, document.SelectedPins(), kSelectPinPrefix, kUnselectAllPinsCommand);
     });
 }
 
 void SelectionTranslator::SendComponentByName(const std::string& name) {
     lastLayoutEvent = CurrentTime();
     WithDocument(link_.hostDocument, [&](const HostDocument& document) {
-        CommandBuilder builder(kSelectInstancePrefix);
+        CommandBuilder builder(kSelectInstancePrefix, channel_.TakeSpareCommands());
         FeedInstancesOf(document, name, builder);
         channel_.SendCommands(builder.Finish());
     });
@@ -102,9 +112,9 @@ void SelectionTranslator::SendSelectionAndHighlight() {
         const SelectionAndHighlight lists = document.GetSelectionAndHighlight();
         // The highlighted list is not looked at while highlights are not cross-probed.
         if (highlightMode) {
-            SendEach(channel_, document, lists.highlighted, kHighlightInstancePrefix, &FeedInstancesOf);
+            SendEach<&FeedInstancesOfItem>(channel_, document, lists.highlighted, kHighlightInstancePrefix);
         }
-        SendEach(channel_, document, lists.selected, kSelectInstancePrefix, &FeedInstancesOf);
+        SendEach<&FeedInstancesOfItem>(channel_, document, lists.selected, kSelectInstancePrefix);
     });
 }
 
@@ -112,8 +122,8 @@ void SelectionTranslator::SendHighlightedComponents() {
     lastLayoutEvent = CurrentTime();
     if (!highlightMode) return;
     WithDocument(link_.hostDocument, [&](const HostDocument& document) {
-        SendEach(channel_, document, document.HighlightEventComponents(), kHighlightInstancePrefix,
-                 &FeedInstancesOf);
+        SendEach<&FeedInstancesOfItem>(channel_, document, document.HighlightEventComponents(),
+                                       kHighlightInstancePrefix);
     });
 }
 
@@ -121,8 +131,8 @@ void SelectionTranslator::SetHighlightMode(bool on) {
     lastLayoutEvent = CurrentTime();
     highlightMode = on;
     WithDocument(link_.hostDocument, [&](const HostDocument& document) {
-        SendEach(channel_, document, document.HighlightedComponents(),
-                 on ? kHighlightInstancePrefix : kUnhighlightInstancePrefix, &FeedInstancesOf);
+        SendEach<&FeedInstancesOfItem>(channel_, document, document.HighlightedComponents(),
+                                       on ? kHighlightInstancePrefix : kUnhighlightInstancePrefix);
     });
 }
 

@@ -120,6 +120,57 @@ TEST(CommandBuilder, FinishEmptiesTheBuilderForTheNextRun) {
     EXPECT_EQ(builder.Finish(), CommandList{"$ly_sx_action([[@highlight, @instance, [\"U2\"]]]);"});
 }
 
+// As the add-in feeds a host's names: wide, through the code page only when
+// a name is not all ASCII.
+CommandList BuildFromWide(std::string_view prefix, const std::vector<std::string>& names, CommandList storage = {}) {
+    CommandBuilder builder(prefix, std::move(storage));
+    for (const std::string& name : names) {
+        std::wstring wide;
+        for (const char c : name) wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+        if (!builder.AppendAsciiName(wide)) builder.AppendName(name);
+    }
+    return builder.Finish();
+}
+
+TEST(CommandBuilder, WideNamesGiveTheCommandsOfTheirBytes) {
+    const std::vector<std::vector<std::string>> lists = {
+        {"U1", "U2"},
+        NineCharacterNames(100),
+        {""},
+        {std::string(600, 'L'), "GND"},
+        // Unsafe names are left out wherever they come, a command's first included.
+        {"A\"B", "C", "D\rE", "F\nG", std::string("H\0I", 3), "J"},
+        {"\"", "\n"},
+        // Not ASCII: handed back to be converted, with nothing written meanwhile.
+        {"\xC4" "1", "U1", "\xE9\"", "\xFF"},
+        {"U1", std::string(495, 'x') + "\xE9", "U2"},
+    };
+    for (const std::vector<std::string>& names : lists) {
+        SCOPED_TRACE(names.size() > 0 ? names[0] : "");
+        EXPECT_EQ(BuildFromWide(kSelectNetPrefix, names), BuildCommands(kSelectNetPrefix, names));
+    }
+}
+
+TEST(CommandBuilder, NameThatIsNotAsciiIsHandedBackUntouched) {
+    CommandBuilder builder(kSelectNetPrefix);
+    EXPECT_FALSE(builder.AppendAsciiName(L"\x00C4" L"1"));
+    EXPECT_FALSE(builder.HasOpenCommand());
+    EXPECT_TRUE(builder.AppendAsciiName(L"A\"B"));
+    EXPECT_FALSE(builder.HasOpenCommand());
+    EXPECT_TRUE(builder.Finish().empty());
+}
+
+TEST(CommandBuilder, StorageOfAnEarlierListLeavesNothingBehind) {
+    const CommandList large = BuildCommands(kHighlightInstancePrefix, NineCharacterNames(200));
+    ASSERT_GT(large.size(), 5u);
+    const std::vector<std::string> names = NineCharacterNames(40, 7);
+    for (const CommandList& storage : {large, CommandList{"x"}, CommandList{std::string(5000, 'y'), ""}}) {
+        SCOPED_TRACE(storage.size());
+        EXPECT_EQ(BuildFromWide(kSelectNetPrefix, names, storage), BuildCommands(kSelectNetPrefix, names));
+        EXPECT_TRUE(BuildFromWide(kSelectNetPrefix, {}, storage).empty());
+    }
+}
+
 TEST(CommandBuilder, PinNamesAreInstanceSlashPin) {
     CommandBuilder builder(kSelectPinPrefix);
     builder.OpenCommand();

@@ -73,6 +73,19 @@ TEST_F(SelectionTranslationTest, SelectedNetsAreSentByName) {
     EXPECT_EQ(SentLines(), (Strings{kClear, "$ly_sx_action([[@select, @net, [\"GND\", \"VCC\"]]]);"}));
 }
 
+// The second send builds in the room the first one's commands left.
+TEST_F(SelectionTranslationTest, EachSendHoldsItsOwnNamesWhateverWasSentBefore) {
+    for (int index = 0; index < 100; ++index) layout().selectedNets.push_back("NET" + std::to_string(1000 + index));
+    translator->SendSelectedNets();
+    EXPECT_EQ(SentLines().size(), 4u);
+    RemoveOutgoing();
+    // A name beyond ASCII goes through the code page, between names that do not.
+    layout().selectedNets = {"GND", "\xE9T\xE9", "VCC"};
+    translator->SendSelectedNets();
+    EXPECT_EQ(SentLines(),
+              (Strings{kClear, "$ly_sx_action([[@select, @net, [\"GND\", \"\xE9T\xE9\", \"VCC\"]]]);"}));
+}
+
 TEST_F(SelectionTranslationTest, PinsSplitAtTheLastHyphenAndWaitOutAComponentSelection) {
     layout().selectedComponents = {"U1"};
     layout().selectedPins = {"U7-12", "U7-A-3", "R5-1"};
