@@ -242,9 +242,19 @@ void HostCallsOfAnIncomingFile(BenchLink& bench, int size) {
     bench.tool->link.applyingIncoming = false;
 }
 
+// What reading a file exactly once must do whoever does it: take it away from
+// later writers under another name, read it, delete it.
+void TakeReadAndDelete(const std::string& path) {
+    const std::string taken = path + ".bench";
+    ::MoveFileA(path.c_str(), taken.c_str());
+    ReadAll(taken);
+    ::DeleteFileA(taken.c_str());
+}
+
 void IncomingFiles(BenchLink& bench) {
     std::printf("Reading an incoming file of \"instance S\" lines (the host answers each with its event):\n");
-    std::printf("    %7s %12s %12s %12s %7s %7s\n", "size", "read", "host calls", "one read", "ratio", "growth");
+    std::printf("    %7s %12s %12s %12s %7s %7s %14s %7s\n", "size", "read", "host calls", "one read", "ratio", "growth",
+                "take+read+del", "ratio");
     bench.document->layout = refhost::SampleLayout();
     const std::string& path = bench.tool->link.exchange.inFilePath;
     double previous = 0;
@@ -258,19 +268,25 @@ void IncomingFiles(BenchLink& bench) {
         const double read = BestSeconds(kRatioRuns, prepare, [&] { bench.tool->reader.ReadIncoming(); });
         const double hostCalls = BestSeconds(kRatioRuns, prepare, [&] { HostCallsOfAnIncomingFile(bench, size); });
         const double plainRead = BestSeconds(kRatioRuns, prepare, [&] { ReadAll(path); });
+        const double takeReadDelete = BestSeconds(kRatioRuns, prepare, [&] { TakeReadAndDelete(path); });
         std::remove(path.c_str());
         // What a read must do in any case: the host calls and one read of the file.
         std::printf("    %7d %9.2f ms %9.2f ms %9.2f ms %7.2f", size, read * 1e3, hostCalls * 1e3, plainRead * 1e3,
                     read / (hostCalls + plainRead));
-        if (previous > 0) std::printf(" %7.1f", read / previous);
-        std::printf("\n");
+        if (previous > 0) {
+            std::printf(" %7.1f", read / previous);
+        } else {
+            std::printf(" %7s", "");
+        }
+        std::printf(" %11.2f ms %7.2f\n", takeReadDelete * 1e3, read / (hostCalls + takeReadDelete));
         previous = read;
     }
     // What a file costs whatever it holds: being found, opened, read and deleted.
     const double oneLine = BestSeconds(5, [&] { WriteAll(path, "instance S I00000001\r\n"); },
                                        [&] { bench.tool->reader.ReadIncoming(); });
     std::printf("    a file of one line: %.2f ms\n", oneLine * 1e3);
-    std::printf("    (ratio: the read to the host calls and one read; goals: ratio <= 1.2, growth <= 11)\n");
+    std::printf("    (ratio: the read to the host calls and one read; goals: ratio <= 1.2, growth <= 11;\n"
+                "     the last ratio: the read to the host calls and a rename, one read and a delete of the file)\n");
 }
 
 // What an earlier run left.

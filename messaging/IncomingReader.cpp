@@ -96,12 +96,30 @@ private:
     bool updating_;
 };
 
-UniqueHandle OpenForReading(const std::string& path, DWORD share) {
+UniqueHandle OpenForReading(const std::string& path, DWORD share, DWORD access = GENERIC_READ) {
     return UniqueHandle(
-        ::CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ::CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// An open that denies writing, with the right to delete the file through it
+// where the file and its other holders allow that: a file read whole is then
+// deleted by the handle it was read through, without another open by its name.
+UniqueHandle OpenUnwritten(const std::string& path, bool& deletable) {
+    constexpr DWORD kShareAllButWriting = FILE_SHARE_READ | FILE_SHARE_DELETE;
+    UniqueHandle file = OpenForReading(path, kShareAllButWriting, GENERIC_READ | DELETE);
+    deletable = static_cast<bool>(file);
+    if (!file && !IsMissing(::GetLastError())) file = OpenForReading(path, kShareAllButWriting);
+    return file;
+}
+
+bool MarkForDeletion(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
 
 std::optional<OpenFileState> StateOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information{};
@@ -214,7 +232,8 @@ void IncomingReader::ReadTakenFile(bool& terminate) {
     // An open that denies writing fails while a writer that held the file
     // before it was taken still holds it, and may add to it. Once it succeeds
     // the file is this process's alone for good: read whole, it can go.
-    UniqueHandle file = OpenForReading(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    bool deletable = false;
+    UniqueHandle file = OpenUnwritten(path, deletable);
     const bool writerMayAdd = !file;
     if (writerMayAdd) {
         if (IsMissing(::GetLastError())) {
@@ -226,8 +245,9 @@ void IncomingReader::ReadTakenFile(bool& terminate) {
     }
     ApplyFile(file.Get(), ResumeAt(file.Get(), taken_, writerMayAdd), taken_, writerMayAdd, writerMayAdd, terminate);
     if (writerMayAdd) return;
+    const bool deleted = deletable && MarkForDeletion(file.Get());
     file.Reset();
-    if (FileIo().remove(path.c_str()) && !PathExists(path)) {
+    if ((deleted || FileIo().remove(path.c_str())) && !PathExists(path)) {
         taken_.reset();
         return;
     }

@@ -199,6 +199,7 @@ TEST_F(IncomingReaderTest, FileThatCannotBeTakenAwayOrDeletedIsAppliedOnce) {
         const char* name;
         DWORD access;  // of the other handle; 0: none, the directory is made immutable
         DWORD share;
+        bool readOnly = false;  // with no other handle: the file, not its directory, refuses deletion
     };
     const Case cases[] = {
         {"a writer keeps it open", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
@@ -207,6 +208,7 @@ TEST_F(IncomingReaderTest, FileThatCannotBeTakenAwayOrDeletedIsAppliedOnce) {
         {"a reader holds it without delete sharing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
         {"a reader holds it with delete sharing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
         {"its directory is immutable", 0, 0},
+        {"it is read-only", 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +218,8 @@ TEST_F(IncomingReaderTest, FileThatCannotBeTakenAwayOrDeletedIsAppliedOnce) {
             holder.Reset(::CreateFileA(link.exchange.inFilePath.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
             ASSERT_TRUE(holder);
+        } else if (c.readOnly) {
+            ASSERT_TRUE(::SetFileAttributesA(link.exchange.inFilePath.c_str(), FILE_ATTRIBUTE_READONLY));
         } else {
             ASSERT_TRUE(scratch.MakeImmutable("board"));
         }
@@ -237,7 +241,13 @@ TEST_F(IncomingReaderTest, FileThatCannotBeTakenAwayOrDeletedIsAppliedOnce) {
         }
         // Once it can go, it goes, unapplied.
         holder.Reset();
-        if (c.access == 0) {
+        if (c.readOnly) {
+            // A file that refuses deletion is never deleted, whatever handle asks.
+            EXPECT_EQ(scratch.Names("board").size(), 1u);
+            for (const std::string& name : scratch.Names("board")) {
+                ASSERT_TRUE(::SetFileAttributesA((exchangeDirectory + name).c_str(), FILE_ATTRIBUTE_NORMAL));
+            }
+        } else if (c.access == 0) {
             ASSERT_TRUE(scratch.MakeImmutable("board", false));
         }
         document->layout.ClearCalls();
