@@ -47,6 +47,25 @@ double BestSeconds(int runs, const std::function<void()>& prepare, const std::fu
     return best;
 }
 
+// A figure's work, and what makes ready for each run of it.
+struct Timed {
+    std::function<void()> prepare;
+    std::function<void()> work;
+};
+
+// Each figure the best of `runs`, the runs of the figures taken in turn: a
+// slow spell of the machine then falls on a figure and its baselines alike.
+std::vector<double> BestInTurn(int runs, const std::vector<Timed>& figures) {
+    std::vector<double> best(figures.size(), 1e30);
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t figure = 0; figure < figures.size(); ++figure) {
+            figures[figure].prepare();
+            best[figure] = std::min(best[figure], Seconds(figures[figure].work));
+        }
+    }
+    return best;
+}
+
 std::string NineCharacters(int index) {
     char name[16];
     std::snprintf(name, sizeof name, "I%08d", index);
@@ -213,16 +232,21 @@ void Sends(BenchLink& bench, const SendKind& kind) {
             bench.tool->translator.lastLayoutEvent = 0;
             layout.ClearCalls();
         };
-        const double send = BestSeconds(kRatioRuns, prepare, [&] { kind.send(bench.tool->translator); });
+        const auto send = [&] { kind.send(bench.tool->translator); };
+        prepare();
+        send();
         const std::string bytes = ReadAll(bench.tool->link.exchange.outFilePath);
-        const double hostCalls = BestSeconds(kRatioRuns, prepare, [&] { kind.hostCalls(bench.document->Document()); });
-        const double write = BestSeconds(kRatioRuns, [&] { std::remove(written.c_str()); }, [&] { WriteAll(written, bytes); });
+        const std::vector<double> best =
+            BestInTurn(kRatioRuns, {{prepare, send},
+                                    {prepare, [&] { kind.hostCalls(bench.document->Document()); }},
+                                    {[&] { std::remove(written.c_str()); }, [&] { WriteAll(written, bytes); }}});
+        const double sent = best[0], hostCalls = best[1], write = best[2];
         // What a send must do in any case: its host calls and one create-write-close of its bytes.
-        std::printf("    %7d %9.2f ms %9.2f ms %9.2f ms %7.2f", size, send * 1e3, hostCalls * 1e3, write * 1e3,
-                    send / (hostCalls + write));
-        if (previous > 0) std::printf(" %7.1f", send / previous);
+        std::printf("    %7d %9.2f ms %9.2f ms %9.2f ms %7.2f", size, sent * 1e3, hostCalls * 1e3, write * 1e3,
+                    sent / (hostCalls + write));
+        if (previous > 0) std::printf(" %7.1f", sent / previous);
         std::printf("\n");
-        previous = send;
+        previous = sent;
     }
     std::remove(written.c_str());
     std::printf("    (ratio: the send to the host calls and one write; goals: ratio <= 1.2, growth <= 11)\n\n");
@@ -265,10 +289,12 @@ void IncomingFiles(BenchLink& bench) {
             WriteAll(path, bytes);
             bench.document->layout.ClearCalls();
         };
-        const double read = BestSeconds(kRatioRuns, prepare, [&] { bench.tool->reader.ReadIncoming(); });
-        const double hostCalls = BestSeconds(kRatioRuns, prepare, [&] { HostCallsOfAnIncomingFile(bench, size); });
-        const double plainRead = BestSeconds(kRatioRuns, prepare, [&] { ReadAll(path); });
-        const double takeReadDelete = BestSeconds(kRatioRuns, prepare, [&] { TakeReadAndDelete(path); });
+        const std::vector<double> best =
+            BestInTurn(kRatioRuns, {{prepare, [&] { bench.tool->reader.ReadIncoming(); }},
+                                    {prepare, [&] { HostCallsOfAnIncomingFile(bench, size); }},
+                                    {prepare, [&] { ReadAll(path); }},
+                                    {prepare, [&] { TakeReadAndDelete(path); }}});
+        const double read = best[0], hostCalls = best[1], plainRead = best[2], takeReadDelete = best[3];
         std::remove(path.c_str());
         // What a read must do in any case: the host calls and one read of the file.
         std::printf("    %7d %9.2f ms %9.2f ms %9.2f ms %7.2f", size, read * 1e3, hostCalls * 1e3, plainRead * 1e3,
