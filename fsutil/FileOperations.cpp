@@ -1,8 +1,11 @@
 #include "fsutil/FileOperations.h"
 
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 #include <share.h>
+
+#include <cstring>
 
 #include "base/UniqueResource.h"
 #include "fsutil/FileText.h"
@@ -10,7 +13,24 @@
 namespace vantik {
 namespace {
 
+// The C library's "x" (create only a file that is not there yet), which this
+// runtime lacks: the file is made by the system and handed to a stream.
+std::FILE* OpenNew(const char* path, const char* mode, FileSharing sharing) {
+    const DWORD share = sharing == FileSharing::None ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    UniqueHandle file(
+        ::CreateFileA(path, GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return nullptr;
+    const bool binary = std::strchr(mode, 'b') != nullptr;
+    const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), binary ? _O_BINARY : _O_TEXT);
+    if (descriptor == -1) return nullptr;
+    file.Release();
+    std::FILE* stream = ::_fdopen(descriptor, binary ? "wb" : "wt");
+    if (stream == nullptr) ::_close(descriptor);
+    return stream;
+}
+
 std::FILE* Open(const char* path, const char* mode, FileSharing sharing) {
+    if (std::strchr(mode, 'x') != nullptr) return OpenNew(path, mode, sharing);
     return ::_fsopen(path, mode, sharing == FileSharing::None ? _SH_DENYRW : _SH_DENYNO);
 }
 

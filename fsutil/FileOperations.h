@@ -19,7 +19,8 @@ enum class FileSharing {
 };
 
 struct FileOperations {
-    // A stream of the runtime, opened with the runtime's modes ("rb", "wt", ...).
+    // A stream of the runtime, opened with the runtime's modes ("rb", "wt", ...),
+    // and "wbx" or "wtx": written, and made only when no file of the name is there.
     std::FILE* (*open)(const char* path, const char* mode, FileSharing sharing);
     // Everything from the stream's position to its end; false when a read failed.
     bool (*readAll)(std::FILE* stream, std::string& text);

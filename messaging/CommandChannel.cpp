@@ -27,16 +27,19 @@ std::size_t TextSize(const CommandList& lines) {
 // search through a batch that may hold millions of bytes.
 void AppendCommandLine(std::string& bytes, std::string_view command) { bytes.append(command).append("\r\n"); }
 
+enum class OutgoingWrite { Written, LastBatchUntaken, Failed };
+
 // The schematic tool runs whatever lines it finds, so a batch is there whole
 // or not at all: one that could not be written, flushed and closed is taken
-// away again.
-bool WriteOutgoingFile(const std::string& path, const std::string& bytes) {
+// away again. The file is made only where none is: a batch the schematic tool
+// has not taken yet is never overwritten.
+OutgoingWrite WriteOutgoingFile(const std::string& path, const std::string& bytes) {
     const FileOperations& io = FileIo();
-    UniqueFile out(io.open(path.c_str(), "wb", FileSharing::ReadWrite));
-    if (!out) return false;
-    if (WriteFlushAndClose(out.Release(), bytes)) return true;
+    UniqueFile out(io.open(path.c_str(), "wbx", FileSharing::ReadWrite));
+    if (!out) return PathExists(path) ? OutgoingWrite::LastBatchUntaken : OutgoingWrite::Failed;
+    if (WriteFlushAndClose(out.Release(), bytes)) return OutgoingWrite::Written;
     io.remove(path.c_str());
-    return false;
+    return OutgoingWrite::Failed;
 }
 }  // namespace
 
@@ -58,10 +61,16 @@ void CommandChannel::SendCommand(const std::string& command) {
 // Asked in the order that lets a send ask as little as it can: an outgoing
 // file that is there has its directory, without anything to write a missing
 // directory changes nothing, and a file that could be made has its directory.
+// While commands are held back the last batch is most likely still there, and
+// is looked for first: a long wait never builds the growing batch again and
+// again. Otherwise the making of the file tells whether it is still there.
 void CommandChannel::SendBatch(const CommandList& commands, bool withClearSelection) {
     if (!link_.exchange.resolved) return;
-    if (PathExists(link_.exchange.outFilePath)) return HoldBack(commands);
-    if (pendingCommands.empty() && commands.empty()) return;
+    const bool nothingToWrite = pendingCommands.empty() && commands.empty();
+    if (nothingToWrite || !pendingCommands.empty()) {
+        if (PathExists(link_.exchange.outFilePath)) return HoldBack(commands);
+        if (nothingToWrite) return;
+    }
     WriteBatch(commands, withClearSelection);
 }
 
@@ -86,7 +95,11 @@ void CommandChannel::WriteBatch(const CommandList& commands, bool withClearSelec
     for (const std::string& held : pendingCommands) AppendCommandLine(bytes, held);
     for (const std::string& command : commands) AppendCommandLine(bytes, command);
 
-    if (!WriteOutgoingFile(link_.exchange.outFilePath, bytes)) return KeepForNextBatch(commands);
+    switch (WriteOutgoingFile(link_.exchange.outFilePath, bytes)) {
+        case OutgoingWrite::Written: break;
+        case OutgoingWrite::LastBatchUntaken: return HoldBack(commands);
+        case OutgoingWrite::Failed: return KeepForNextBatch(commands);
+    }
     pendingCommands.clear();
     // The schematic tool took the last file: the seconds it kept that one waiting count no more.
     staleCount = 0;

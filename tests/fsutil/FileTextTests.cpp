@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/UniqueResource.h"
+#include "fsutil/FileOperations.h"
 #include "tests/support/ScratchDirectory.h"
 
 namespace vantik {
@@ -47,6 +48,38 @@ TEST(AppendTextModeLine, WritesWhatATextModeStreamWrites) {
         AppendTextModeLine(bytes, line);
         EXPECT_EQ(bytes, "before|" + TextModeStreamBytes(path, line));
     }
+}
+
+std::string FileBytes(const std::string& path) {
+    const UniqueFile in(std::fopen(path.c_str(), "rb"));
+    std::string bytes;
+    if (in) ReadToEnd(in.Get(), bytes);
+    return bytes;
+}
+
+// "x": a file is made and written only where none of the name is, in the
+// translation the mode names; a file that is there is left as it is.
+TEST(OpenNewFile, MadeOnlyWhereNoneIsAndWrittenInItsMode) {
+    test::ScratchDirectory scratch;
+    const std::string path = scratch.Path("made");
+    struct Case {
+        const char* mode;
+        FileSharing sharing;
+        const char* written;
+    };
+    for (const Case& c : {Case{"wbx", FileSharing::ReadWrite, "a\nb\r\n"}, Case{"wtx", FileSharing::None, "a\r\nb\r\r\n"}}) {
+        SCOPED_TRACE(c.mode);
+        std::remove(path.c_str());
+        UniqueFile made(FileIo().open(path.c_str(), c.mode, c.sharing));
+        ASSERT_TRUE(made);
+        EXPECT_TRUE(WriteFlushAndClose(made.Release(), "a\nb\r\n"));
+        EXPECT_EQ(FileBytes(path), c.written);
+        EXPECT_FALSE(UniqueFile(FileIo().open(path.c_str(), c.mode, c.sharing)));
+        EXPECT_EQ(FileBytes(path), c.written);
+    }
+    // Nor is a directory of the name, or a name in a directory that is not there.
+    EXPECT_FALSE(UniqueFile(FileIo().open(scratch.Path("").c_str(), "wbx", FileSharing::ReadWrite)));
+    EXPECT_FALSE(UniqueFile(FileIo().open(scratch.Path("none\\made").c_str(), "wbx", FileSharing::ReadWrite)));
 }
 
 }  // namespace

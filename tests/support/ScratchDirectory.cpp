@@ -127,9 +127,15 @@ bool WaitFor(const std::function<bool()>& done) {
     return false;
 }
 
+constexpr const char* kProbePrefix = "scratch-probe-";
+
+// Each probe has a name of its own: one made just before the directory turned
+// immutable cannot be deleted on close, and stays until the directory can be
+// written again (see SetImmutable).
 bool CanWriteInto(const std::string& path) {
     if (IsDirectoryPath(path)) {
-        const std::string probe = path + "\\scratch-probe";
+        static int probes = 0;
+        const std::string probe = path + "\\" + kProbePrefix + std::to_string(++probes);
         return static_cast<bool>(UniqueHandle(CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                                           FILE_FLAG_DELETE_ON_CLOSE, nullptr)));
     }
@@ -143,7 +149,17 @@ bool SetImmutable(const std::string& path, bool immutable) {
         !RunNative(std::string("chattr ") + (immutable ? "+i" : "-i") + " \"" + unixName + "\"")) {
         return false;
     }
-    return WaitFor([&] { return CanWriteInto(path) != immutable; });
+    if (!WaitFor([&] { return CanWriteInto(path) != immutable; })) return false;
+    if (!immutable) {
+        WIN32_FIND_DATAA entry;
+        UniqueFindHandle leftovers(FindFirstFileA((path + "\\" + kProbePrefix + "*").c_str(), &entry));
+        if (leftovers) {
+            do {
+                DeleteFileA((path + "\\" + entry.cFileName).c_str());
+            } while (FindNextFileA(leftovers.Get(), &entry));
+        }
+    }
+    return true;
 }
 
 constexpr std::uint64_t kFullDriveBytes = 64 * 1024;
