@@ -11,6 +11,7 @@
 #include "base/UniqueResource.h"
 #include "fsutil/FileOperations.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/TestFiles.h"
 
 namespace vantik {
 namespace {
@@ -22,10 +23,7 @@ std::string TextModeStreamBytes(const std::string& path, const std::string& line
         std::fwrite(line.data(), 1, line.size(), out.Get());
         std::fputc('\n', out.Get());
     }
-    const UniqueFile in(std::fopen(path.c_str(), "rb"));
-    std::string bytes;
-    if (in) ReadToEnd(in.Get(), bytes);
-    return bytes;
+    return test::ReadFileBytes(path);
 }
 
 TEST(AppendTextModeLine, WritesWhatATextModeStreamWrites) {
@@ -50,13 +48,6 @@ TEST(AppendTextModeLine, WritesWhatATextModeStreamWrites) {
     }
 }
 
-std::string FileBytes(const std::string& path) {
-    const UniqueFile in(std::fopen(path.c_str(), "rb"));
-    std::string bytes;
-    if (in) ReadToEnd(in.Get(), bytes);
-    return bytes;
-}
-
 // "x": a file is made and written only where none of the name is, in the
 // translation the mode names; a file that is there is left as it is.
 TEST(OpenNewFile, MadeOnlyWhereNoneIsAndWrittenInItsMode) {
@@ -73,9 +64,9 @@ TEST(OpenNewFile, MadeOnlyWhereNoneIsAndWrittenInItsMode) {
         UniqueFile made(FileIo().open(path.c_str(), c.mode, c.sharing));
         ASSERT_TRUE(made);
         EXPECT_TRUE(WriteFlushAndClose(made.Release(), "a\nb\r\n"));
-        EXPECT_EQ(FileBytes(path), c.written);
+        EXPECT_EQ(test::ReadFileBytes(path), c.written);
         EXPECT_FALSE(UniqueFile(FileIo().open(path.c_str(), c.mode, c.sharing)));
-        EXPECT_EQ(FileBytes(path), c.written);
+        EXPECT_EQ(test::ReadFileBytes(path), c.written);
     }
     // Nor is a directory of the name, or a name in a directory that is not there.
     EXPECT_FALSE(UniqueFile(FileIo().open(scratch.Path("").c_str(), "wbx", FileSharing::ReadWrite)));
