@@ -120,7 +120,6 @@ bool MarkForDeletion(HANDLE file) {
     return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
-
 std::optional<OpenFileState> StateOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(file, &information)) return std::nullopt;
