@@ -37,16 +37,6 @@ double Seconds(const std::function<void()>& work) {
 // ratio by a fifth from one run of the benchmark to the next.
 constexpr int kRatioRuns = 9;
 
-// The best of a few runs: the figure least disturbed by the rest of the machine.
-double BestSeconds(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int run = 0; run < runs; ++run) {
-        prepare();
-        best = std::min(best, Seconds(work));
-    }
-    return best;
-}
-
 // A figure's work, and what makes ready for each run of it.
 struct Timed {
     std::function<void()> prepare;
@@ -64,6 +54,11 @@ std::vector<double> BestInTurn(int runs, const std::vector<Timed>& figures) {
         }
     }
     return best;
+}
+
+// The best of a few runs: the figure least disturbed by the rest of the machine.
+double BestSeconds(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+    return BestInTurn(runs, {{prepare, work}})[0];
 }
 
 std::string NineCharacters(int index) {

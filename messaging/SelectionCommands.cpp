@@ -8,9 +8,9 @@ namespace {
 // Beyond the closing length: the name that takes a command past it, and the suffix.
 constexpr std::size_t kCommandRoomForLastName = 64;
 
-// The ASCII characters IsSafeCommandName refuses, as a table.
+// The bytes a command cannot carry, as a table: looked up without a branch.
 struct UnsafeCharacters {
-    bool refused[0x80] = {};
+    bool refused[0x100] = {};
     constexpr UnsafeCharacters() {
         refused[static_cast<unsigned char>('"')] = true;
         refused[static_cast<unsigned char>('\r')] = true;
@@ -25,7 +25,7 @@ constexpr UnsafeCharacters kUnsafeInCommand;
 // A plain loop: the library's search for any of a set calls out once per character.
 bool IsSafeCommandName(std::string_view name) {
     for (const char c : name) {
-        if (c == '"' || c == '\r' || c == '\n' || c == '\0') return false;
+        if (kUnsafeInCommand[static_cast<unsigned char>(c)]) return false;
     }
     return true;
 }
